@@ -1,0 +1,74 @@
+#pragma once
+
+#include "store/money.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <stdexcept>
+
+// A failing store statement. Windows turn it into the Chinese message their
+// page calls for; `storeText` keeps the engine's own text for the details.
+class StoreError : public std::runtime_error {
+public:
+    enum class Kind { Other, Constraint, Unique, Busy, NotAStore };
+    StoreError(Kind kind, const QString &storeText)
+        : std::runtime_error(storeText.toStdString()), m_kind(kind), m_text(storeText) {}
+    Kind kind() const { return m_kind; }
+    const QString &storeText() const { return m_text; }
+
+private:
+    Kind m_kind;
+    QString m_text;
+};
+
+// A prepared statement with bound values that throws StoreError on failure.
+//   Sql q(db, u"select name from goods where barcode=:b"_s);
+//   q.bind(u":b"_s, code).exec();
+class Sql {
+public:
+    Sql(const QSqlDatabase &db, const QString &statement);
+    Sql &bind(const QString &placeholder, const QVariant &value);
+    Sql &bind(const QString &placeholder, Money value) { return bind(placeholder, QVariant(value.raw())); }
+    Sql &bind(const QString &placeholder, QDate value);
+    Sql &exec();
+    bool next() { return m_q.next(); }
+    QVariant value(const QString &column) const { return m_q.value(column); }
+    QVariant value(int column) const { return m_q.value(column); }
+    Money money(const QString &column) const { return Money::fromRaw(m_q.value(column).toLongLong()); }
+    Money money(int column) const { return Money::fromRaw(m_q.value(column).toLongLong()); }
+    int numRowsAffected() const { return m_q.numRowsAffected(); }
+    QVariant lastInsertId() const { return m_q.lastInsertId(); }
+    QSqlQuery &query() { return m_q; }
+
+    // Runs one statement without values.
+    static void run(const QSqlDatabase &db, const QString &statement);
+
+private:
+    QSqlQuery m_q;
+    QString m_statement;
+};
+
+[[noreturn]] void throwStoreError(const QSqlError &err);
+
+// One user action that writes several rows: BEGIN IMMEDIATE at construction,
+// ROLLBACK in the destructor unless commit() ran.
+class Transaction {
+public:
+    explicit Transaction(const QSqlDatabase &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = false;
+};
+
+// Dates go into the store as text; these keep the one form.
+QString sqlDate(QDate d);                   // yyyy-MM-dd
+QString sqlDateTime(const QDateTime &dt);  // yyyy-MM-dd hh:mm:ss
+QDate dateFromSql(const QVariant &v);

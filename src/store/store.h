@@ -1,0 +1,67 @@
+#pragma once
+
+#include "store/money.h"
+#include "store/sql.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+
+// Opening, creating and upgrading the shared store file (an SQLite database
+// that keeps the name db.mdb). Several counters and the back office open the
+// same file: WAL journal, a busy timeout, one transaction per user action.
+namespace store {
+
+inline const QString kDefaultConnection = QStringLiteral("store");
+
+// The connection every window and core function of a program uses.
+QSqlDatabase db();
+
+// Opens an existing store file and makes it the named connection. Throws
+// StoreError when the file is missing, not a database, or lacks the tables
+// that the programs open at start (that is "OpenStore").
+QSqlDatabase open(const QString &path, const QString &connection = kDefaultConnection);
+// Opens the file only (pragmas set), without probing the tables; for the
+// upgrade, which must run before the probe.
+QSqlDatabase connect(const QString &path, const QString &connection = kDefaultConnection);
+// Probes every table the programs keep open during a run; throws on the first
+// that cannot be read.
+void probeTables(const QSqlDatabase &db);
+void close(const QString &connection = kDefaultConnection);
+
+// Brings an older store up to the current tables and columns. Does nothing
+// when the table dx exists. Each step that fails is skipped silently; the
+// member block stops at its first failing statement. Returns whether it ran.
+bool upgradeSchema(const QSqlDatabase &db);
+// Indexes for every look-up the programs make; missing columns are skipped.
+void ensureIndexes(const QSqlDatabase &db);
+
+// Tables as an older store has them, before any upgrade (tests, restore).
+void createLegacyTables(const QSqlDatabase &db);
+
+struct NewStore {
+    QString adminName = QStringLiteral("admin");
+    QString adminPassword;  // clear text; stored as a salted hash
+    QString shopName;
+};
+// Writes a new store file with all tables, its one setting and shop_info row
+// and the initial administrator. Throws StoreError; an existing file is refused.
+void create(const QString &path, const NewStore &options);
+
+// The back office's start: connect, upgrade, open. Throws StoreError.
+QSqlDatabase dataModuleCreate(const QString &path, const QString &connection = kDefaultConnection);
+
+// The running total of one salesperson over the calendar month of `month`:
+// receipts dated from its first day up to, not including, the first day of
+// the next month.
+Money salesMonthTotal(const QSqlDatabase &db, qint64 salesId, QDate month);
+
+// The stock-change remark as the grid shows it: its first 30 single-byte
+// positions in the shop's ANSI text (15 Chinese characters).
+QString stockChangeRemarkText(const QString &remark);
+
+// The text Start-up shows when the store cannot be opened.
+inline const QString kOpenErrorText = QStringLiteral("无法打开数据文件！请检查文件或寻求技术支持！");
+inline const QString kOpenErrorCaption = QStringLiteral("启动错误！");
+
+}  // namespace store

@@ -1,0 +1,279 @@
+#include "common/password.h"
+#include "store/store.h"
+#include "support/testsupport.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+
+QStringList columns(const QSqlDatabase &db, const QString &table)
+{
+    QStringList out;
+    const QSqlRecord r = db.record(table);
+    for (int i = 0; i < r.count(); ++i)
+        out << r.fieldName(i);
+    return out;
+}
+
+// An older store: the tables before any upgrade, plus what `prepare` adds.
+QSqlDatabase legacyStore(const QString &path, const QStringList &prepare = {})
+{
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("legacy"));
+        d.setDatabaseName(path);
+        if (!d.open())
+            qFatal("cannot create %s", qPrintable(path));
+        store::createLegacyTables(d);
+        for (const QString &s : prepare)
+            Sql::run(d, s);
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("legacy"));
+    return store::connect(path);
+}
+
+bool execOk(const QSqlDatabase &db, const QString &statement)
+{
+    QSqlQuery q(db);
+    return q.exec(statement);
+}
+
+}  // namespace
+
+class TestStoreSchema : public QObject {
+    Q_OBJECT
+private slots:
+    void newStoreHasEveryTable()
+    {
+        TestStore s;
+        const QStringList tables = s.db().tables();
+        for (const char *t : {"goods", "class", "goodschange", "orderlist", "order_detail", "member", "discount",
+                              "seller", "sales", "setting", "shop_info", "dx", "goodsIn", "wholesalers"})
+            QVERIFY2(tables.contains(QString::fromLatin1(t)), t);
+        QCOMPARE(s.scalar(QStringLiteral("select count(*) from setting")).toInt(), 1);
+        QCOMPARE(s.scalar(QStringLiteral("select count(*) from shop_info")).toInt(), 1);
+        QCOMPARE(s.scalar(QStringLiteral("select add_rate from setting")).toInt(), 1);
+        // The administrator's password is a hash, checked like a password.
+        const QString pass = s.scalar(QStringLiteral("select pass from seller where seller='admin' and admin=1")).toString();
+        QVERIFY(pass.startsWith(QStringLiteral("$argon2id$")));
+        QVERIFY(CheckPassword(QStringLiteral("admin"), pass));
+        QVERIFY(!CheckPassword(QStringLiteral("Admin"), pass));
+    }
+
+    void defaultsOfNewRows()
+    {
+        TestStore s;
+        s.exec(QStringLiteral("insert into member(card_id) values('A1')"));
+        QSqlQuery q(s.db());
+        QVERIFY(q.exec(QStringLiteral("select addup, exchange, buy_times, discount, status, lunar from member")));
+        QVERIFY(q.next());
+        QVERIFY(q.value(0).isNull());  // a counter-made member has no points yet
+        QCOMPARE(q.value(1).toInt(), 0);
+        QCOMPARE(q.value(2).toInt(), 0);
+        QCOMPARE(q.value(3).toInt(), 100);
+        QCOMPARE(q.value(4).toInt(), 1);
+        QCOMPARE(q.value(5).toInt(), 0);
+    }
+
+    void widthsAndRangesRefused_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("ok");
+        const QString cls31 = QString(31, QChar(u'类'));
+        const QString cls30 = QString(30, QChar(u'类'));
+        QTest::newRow("category of 31 into goods") << QStringLiteral("insert into goods(barcode,class_name) values('1','%1')").arg(cls31) << false;
+        QTest::newRow("category of 30 into goods") << QStringLiteral("insert into goods(barcode,class_name) values('1','%1')").arg(cls30) << true;
+        QTest::newRow("category of 31 into class") << QStringLiteral("insert into class values('%1')").arg(cls31) << true;
+        QTest::newRow("stock 32767") << "insert into goods(barcode,bamount) values('1',32767)" << true;
+        QTest::newRow("stock 32768") << "insert into goods(barcode,bamount) values('1',32768)" << false;
+        QTest::newRow("stock -32769") << "insert into goods(barcode,bamount) values('1',-32769)" << false;
+        QTest::newRow("sold 40000") << "insert into goods(barcode,sold) values('1',40000)" << false;
+        QTest::newRow("barcode of 31") << QStringLiteral("insert into goods(barcode) values('%1')").arg(QString(31, QLatin1Char('9'))) << false;
+        QTest::newRow("money as a fraction") << "insert into goods(barcode,price) values('1',1.5)" << false;
+        QTest::newRow("yes/no other than 0 and 1") << "insert into goods(barcode,ifdis) values('1',-1)" << false;
+        QTest::newRow("detail amount 32768") << "insert into order_detail(order_id,amount) values('x',32768)" << false;
+        QTest::newRow("member name of 11") << "insert into member(card_id,name) values('1','12345678901')" << false;
+        QTest::newRow("duplicate card") << "insert into member(card_id) values('C1')" << false;
+        QTest::newRow("reason of 13") << "insert into goodschange(reason) values('1234567890123')" << false;
+    }
+    void widthsAndRangesRefused()
+    {
+        QFETCH(QString, statement);
+        QFETCH(bool, ok);
+        TestStore s;
+        s.exec(QStringLiteral("insert into member(card_id) values('C1')"));
+        QCOMPARE(execOk(s.db(), statement), ok);
+    }
+
+    void upgradeLeavesCurrentStoreAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("db.mdb"));
+        // dx present but member lacks every added column: nothing runs.
+        QSqlDatabase db = legacyStore(path, {QStringLiteral("create table dx(user text, pass text)")});
+        QVERIFY(!store::upgradeSchema(db));
+        QVERIFY(!columns(db, QStringLiteral("member")).contains(QStringLiteral("status")));
+        QVERIFY(!db.tables().contains(QStringLiteral("sales")));
+        store::close();
+    }
+
+    void upgradeOfOlderStore()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("db.mdb"));
+        QSqlDatabase db = legacyStore(path, {QStringLiteral("insert into member(card_id,addup) values('M1',5)")});
+        QVERIFY(store::upgradeSchema(db));
+        QVERIFY(db.tables().contains(QStringLiteral("dx")));
+        QVERIFY(columns(db, QStringLiteral("member")).contains(QStringLiteral("remark")));
+        QVERIFY(columns(db, QStringLiteral("orderlist")).contains(QStringLiteral("Sales_id")));
+        QVERIFY(columns(db, QStringLiteral("goods")).contains(QStringLiteral("price2")));
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("select status, discount, lunar from member where card_id='M1'")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(1).toInt(), 100);
+        QCOMPARE(q.value(2).toInt(), 0);
+        // The next start finds dx and changes nothing.
+        QVERIFY(!store::upgradeSchema(db));
+        store::close();
+    }
+
+    void memberBlockStopsAtFirstFailure()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("db.mdb"));
+        QSqlDatabase db = legacyStore(path, {QStringLiteral("alter table member add column status integer")});
+        QVERIFY(store::upgradeSchema(db));
+        const QStringList cols = columns(db, QStringLiteral("member"));
+        QVERIFY(!cols.contains(QStringLiteral("fromdate")));
+        QVERIFY(!cols.contains(QStringLiteral("remark")));
+        QVERIFY(cols.contains(QStringLiteral("mtype")));  // an earlier step still ran
+        store::close();
+    }
+
+    void existingTablesSkippedLaterStepsRun()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("db.mdb"));
+        QSqlDatabase db = legacyStore(path, {QStringLiteral("create table goodschange(x integer)"),
+                                             QStringLiteral("create table sales(sales_id integer, keep text)")});
+        QVERIFY(store::upgradeSchema(db));
+        QCOMPARE(columns(db, QStringLiteral("goodschange")), QStringList{QStringLiteral("x")});
+        QVERIFY(columns(db, QStringLiteral("sales")).contains(QStringLiteral("keep")));
+        QVERIFY(db.tables().contains(QStringLiteral("wholesalers")));
+        QVERIFY(db.tables().contains(QStringLiteral("goodsIn")));
+        QVERIFY(columns(db, QStringLiteral("goods")).contains(QStringLiteral("price2")));
+        QVERIFY(columns(db, QStringLiteral("member")).contains(QStringLiteral("remark")));
+        store::close();
+    }
+
+    void openFailures()
+    {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("db.mdb"));
+        QVERIFY_THROWS_EXCEPTION(StoreError, store::open(missing));
+        QVERIFY(!QFile::exists(missing));  // a missing store is not created
+        QFile junk(missing);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+        junk.close();
+        QVERIFY_THROWS_EXCEPTION(StoreError, store::open(missing));
+        QVERIFY_THROWS_EXCEPTION(StoreError, store::dataModuleCreate(missing));
+        // An empty SQLite file is a database but not a store.
+        const QString empty = dir.filePath(QStringLiteral("empty.mdb"));
+        QFile e(empty);
+        QVERIFY(e.open(QIODevice::WriteOnly));
+        e.close();
+        QVERIFY_THROWS_EXCEPTION(StoreError, store::open(empty));
+    }
+
+    void walAndSecondConnection()
+    {
+        TestStore s;
+        QCOMPARE(s.scalar(QStringLiteral("pragma journal_mode")).toString(), QStringLiteral("wal"));
+        // A second counter on the same file sees the first one's writes.
+        QSqlDatabase other = store::open(s.path(), QStringLiteral("counter2"));
+        s.exec(QStringLiteral("insert into class values('感冒药')"));
+        QSqlQuery q(other);
+        QVERIFY(q.exec(QStringLiteral("select count(*) from class")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        q = QSqlQuery();
+        other = QSqlDatabase();
+        store::close(QStringLiteral("counter2"));
+    }
+
+    void transactionRollsBackUnlessCommitted()
+    {
+        TestStore s;
+        try {
+            Transaction tx(s.db());
+            s.exec(QStringLiteral("insert into class values('A')"));
+            Sql::run(s.db(), QStringLiteral("insert into goods(barcode,bamount) values('1',99999)"));
+            tx.commit();
+        } catch (const StoreError &e) {
+            QCOMPARE(e.kind(), StoreError::Kind::Constraint);
+        }
+        QCOMPARE(s.scalar(QStringLiteral("select count(*) from class")).toInt(), 0);
+        {
+            Transaction tx(s.db());
+            s.exec(QStringLiteral("insert into class values('B')"));
+            tx.commit();
+        }
+        QCOMPARE(s.scalar(QStringLiteral("select count(*) from class")).toInt(), 1);
+    }
+
+    void monthTotal_data()
+    {
+        QTest::addColumn<QDate>("month");
+        QTest::addColumn<qint64>("raw");
+        QTest::newRow("november") << QDate(2025, 11, 15) << qint64(10000 + 20000);
+        QTest::newRow("december to the 31st") << QDate(2025, 12, 1) << qint64(40000 + 80000);
+        QTest::newRow("january") << QDate(2026, 1, 31) << qint64(160000);
+        QTest::newRow("empty month") << QDate(2025, 10, 1) << qint64(0);
+    }
+    void monthTotal()
+    {
+        QFETCH(QDate, month);
+        QFETCH(qint64, raw);
+        TestStore s;
+        s.exec(QStringLiteral("insert into sales(sales_No,sales_name,amount) values('01','王',0)"));
+        const char *rows[] = {
+            "('a','2025-11-01',10000,1)", "('b','2025-11-30',20000,1)", "('c','2025-12-01',40000,1)",
+            "('d','2025-12-31',80000,1)", "('e','2026-01-01',160000,1)", "('f','2025-11-15',99999,2)",
+            "('g','2025-11-15',99999,0)"};
+        for (const char *r : rows)
+            s.exec(QStringLiteral("insert into orderlist(order_id,date,total_money,Sales_id) values") + QString::fromLatin1(r));
+        QCOMPARE(store::salesMonthTotal(s.db(), 1, month).raw(), raw);
+    }
+
+    void remarkText()
+    {
+        QCOMPARE(store::stockChangeRemarkText(QString(20, QChar(u'药'))), QString(15, QChar(u'药')));
+        QCOMPARE(store::stockChangeRemarkText(QStringLiteral("a") + QString(20, QChar(u'药'))),
+                 QStringLiteral("a") + QString(14, QChar(u'药')));
+        QCOMPARE(store::stockChangeRemarkText(QStringLiteral("short")), QStringLiteral("short"));
+    }
+
+    void passwords()
+    {
+        const QString h = HashPassword(QString());
+        QVERIFY(CheckPassword(QString(), h));
+        QVERIFY(!CheckPassword(QStringLiteral(" "), h));
+        QVERIFY(HashPassword(QStringLiteral("x")) != HashPassword(QStringLiteral("x")));  // salted
+        // An older store's scrambled value still signs in, and asks for a rehash.
+        const QString old = ScramblePassword(QStringLiteral("密码1"));
+        QVERIFY(CheckPassword(QStringLiteral("密码1"), old));
+        QVERIFY(!CheckPassword(QStringLiteral("密码2"), old));
+        QVERIFY(NeedsRehash(old));
+        QVERIFY(!NeedsRehash(h));
+        QCOMPARE(ScramblePassword(ScramblePassword(QStringLiteral("abc"))), QStringLiteral("abc"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreSchema)
+#include "tst_store.moc"
