@@ -1,0 +1,145 @@
+#include "common/ui/footergrid.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+FooterGrid::FooterGrid(QWidget *parent)
+    : QWidget(parent), m_view(new QTableView(this)), m_footer(new QTableView(this)),
+      m_footerModel(new QStandardItemModel(1, 0, this)), m_footerColor(Qt::yellow)
+{
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(m_view);
+    lay->addWidget(m_footer);
+
+    m_view->setObjectName(QStringLiteral("gridView"));
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setAlternatingRowColors(false);
+    m_view->verticalHeader()->setDefaultSectionSize(22);
+    m_view->horizontalHeader()->setSectionsClickable(true);
+    m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    m_footer->setObjectName(QStringLiteral("gridFooter"));
+    m_footer->setModel(m_footerModel);
+    m_footer->horizontalHeader()->hide();
+    m_footer->verticalHeader()->setDefaultSectionSize(22);
+    m_footer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_footer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_footer->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_footer->setSelectionMode(QAbstractItemView::NoSelection);
+    m_footer->setFocusPolicy(Qt::NoFocus);
+    m_footer->setFixedHeight(24);
+
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, &FooterGrid::titleClicked);
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int, int size) { m_footer->setColumnWidth(logical, size); });
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { syncColumns(); });
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer->horizontalScrollBar(),
+            &QScrollBar::setValue);
+}
+
+void FooterGrid::setModel(QAbstractItemModel *model)
+{
+    if (QAbstractItemModel *old = m_view->model())
+        disconnect(old, nullptr, this, nullptr);
+    m_view->setModel(model);
+    if (model) {
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            syncColumns();
+            emit footerNeedsUpdate();
+        });
+        connect(model, &QAbstractItemModel::rowsInserted, this, &FooterGrid::footerNeedsUpdate);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &FooterGrid::footerNeedsUpdate);
+        connect(model, &QAbstractItemModel::dataChanged, this, &FooterGrid::footerNeedsUpdate);
+        connect(model, &QAbstractItemModel::columnsInserted, this, [this] { syncColumns(); });
+        connect(model, &QAbstractItemModel::columnsRemoved, this, [this] { syncColumns(); });
+    }
+    syncColumns();
+    emit footerNeedsUpdate();
+}
+
+void FooterGrid::syncColumns()
+{
+    const int cols = m_view->model() ? m_view->model()->columnCount() : 0;
+    if (m_footerModel->columnCount() != cols) {
+        // Keep texts of columns that stay.
+        m_footerModel->setColumnCount(cols);
+    }
+    QHeaderView *h = m_view->horizontalHeader();
+    // The view's vertical header takes room on the left; the footer mirrors it.
+    m_footer->verticalHeader()->setFixedWidth(m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0);
+    m_footer->verticalHeader()->setVisible(m_view->verticalHeader()->isVisible());
+    for (int v = 0; v < cols; ++v) {
+        const int logical = h->logicalIndex(v);
+        const int cur = m_footer->horizontalHeader()->visualIndex(logical);
+        if (cur != v)
+            m_footer->horizontalHeader()->moveSection(cur, v);
+        m_footer->setColumnWidth(logical, h->sectionSize(logical));
+        m_footer->setColumnHidden(logical, h->isSectionHidden(logical));
+    }
+}
+
+void FooterGrid::setFooterVisible(bool on)
+{
+    m_footer->setVisible(on);
+}
+
+bool FooterGrid::isFooterVisible() const
+{
+    return !m_footer->isHidden();
+}
+
+void FooterGrid::setFooterText(int column, const QString &text)
+{
+    if (column < 0)
+        return;
+    if (column >= m_footerModel->columnCount())
+        m_footerModel->setColumnCount(column + 1);
+    auto *item = new QStandardItem(text);
+    item->setBackground(m_footerColor);
+    m_footerModel->setItem(0, column, item);
+}
+
+void FooterGrid::setFooterText(const QString &caption, const QString &text)
+{
+    setFooterText(columnOf(caption), text);
+}
+
+QString FooterGrid::footerText(int column) const
+{
+    const QStandardItem *item = column >= 0 ? m_footerModel->item(0, column) : nullptr;
+    return item ? item->text() : QString();
+}
+
+QString FooterGrid::footerText(const QString &caption) const
+{
+    return footerText(columnOf(caption));
+}
+
+void FooterGrid::clearFooter()
+{
+    for (int c = 0; c < m_footerModel->columnCount(); ++c)
+        setFooterText(c, QString());
+}
+
+void FooterGrid::setFooterColor(const QColor &c)
+{
+    m_footerColor = c;
+    for (int col = 0; col < m_footerModel->columnCount(); ++col)
+        if (QStandardItem *item = m_footerModel->item(0, col))
+            item->setBackground(c);
+}
+
+int FooterGrid::columnOf(const QString &caption) const
+{
+    const QAbstractItemModel *m = m_view->model();
+    if (!m)
+        return -1;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal).toString() == caption)
+            return c;
+    return -1;
+}

@@ -1,0 +1,48 @@
+#include "common/ui/footergrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+
+class TestWidgets : public QObject {
+    Q_OBJECT
+private slots:
+    void footerFollowsColumns()
+    {
+        FooterGrid grid;
+        QStandardItemModel model(2, 3);
+        model.setHorizontalHeaderLabels({QStringLiteral("流水号"), QStringLiteral("销售额"), QStringLiteral("毛利润")});
+        QSignalSpy needs(&grid, &FooterGrid::footerNeedsUpdate);
+        grid.setModel(&model);
+        QVERIFY(needs.count() >= 1);
+        grid.setFooterText(QStringLiteral("流水号"), QStringLiteral("合计:"));
+        grid.setFooterText(1, QStringLiteral("￥1.00"));
+        QCOMPARE(grid.footerText(0), QStringLiteral("合计:"));
+        QCOMPARE(grid.footerText(QStringLiteral("销售额")), QStringLiteral("￥1.00"));
+        QCOMPARE(grid.footerText(QStringLiteral("no such")), QString());
+
+        grid.resize(400, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.view()->setColumnWidth(1, 150);
+        auto *footer = grid.findChild<QTableView *>(QStringLiteral("gridFooter"));
+        QVERIFY(footer);
+        QCOMPARE(footer->columnWidth(1), 150);
+
+        // A new row set asks the page for a new footer; texts stay until it does.
+        needs.clear();
+        model.insertRow(0);
+        QCOMPARE(needs.count(), 1);
+
+        QSignalSpy titles(&grid, &FooterGrid::titleClicked);
+        const QHeaderView *h = grid.view()->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(2) + 5, 5));
+        QCOMPARE(titles.count(), 1);
+        QCOMPARE(titles.first().first().toInt(), 2);
+    }
+};
+
+QTEST_MAIN(TestWidgets)
+#include "tst_widgets.moc"
