@@ -1,0 +1,228 @@
+// Snapshots and restores through the engine itself (VACUUM INTO and the
+// online backup API), never a byte copy of a file another connection may be
+// writing.
+#include "store/backup.h"
+
+#include "common/appdir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <filesystem>
+#include <memory>
+#include <sqlite3.h>
+#include <system_error>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace store {
+
+namespace {
+
+struct Closer {
+    void operator()(sqlite3 *h) const { sqlite3_close_v2(h); }
+};
+using Handle = std::unique_ptr<sqlite3, Closer>;
+
+struct StmtFinalizer {
+    void operator()(sqlite3_stmt *s) const { sqlite3_finalize(s); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+StoreError::Kind kindOf(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return StoreError::Kind::Busy;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return StoreError::Kind::NotAStore;
+    default:
+        return StoreError::Kind::Other;
+    }
+}
+
+[[noreturn]] void fail(sqlite3 *h, int rc, const QString &what)
+{
+    const char *msg = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
+    throw StoreError(kindOf(rc), what + QStringLiteral(": ") + QString::fromUtf8(msg));
+}
+
+Handle openFile(const QString &path, int flags)
+{
+    if (!QFileInfo(path).isFile())
+        throw StoreError(StoreError::Kind::NotAStore, QStringLiteral("no such file: ") + path);
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
+    Handle h(raw);
+    if (rc != SQLITE_OK)
+        fail(h.get(), rc, path);
+    sqlite3_busy_timeout(h.get(), 10000);
+    return h;
+}
+
+// Files of another installation may sit in a folder we cannot write; a WAL
+// store there still reads.
+Handle openForReading(const QString &path)
+{
+    try {
+        return openFile(path, SQLITE_OPEN_READWRITE);
+    } catch (const StoreError &) {
+        return openFile(path, SQLITE_OPEN_READONLY);
+    }
+}
+
+Stmt prepare(sqlite3 *h, const char *sql)
+{
+    sqlite3_stmt *raw = nullptr;
+    const int rc = sqlite3_prepare_v2(h, sql, -1, &raw, nullptr);
+    Stmt s(raw);
+    if (rc != SQLITE_OK)
+        fail(h, rc, QString::fromLatin1(sql));
+    return s;
+}
+
+// The engine does not flush the VACUUM INTO output; do it before the rename
+// makes the file the backup.
+bool flushToDisk(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+#ifdef Q_OS_WIN
+    return _commit(f.handle()) == 0;
+#else
+    return ::fsync(f.handle()) == 0;
+#endif
+}
+
+void flushFolder([[maybe_unused]] const QString &dir)
+{
+#ifndef Q_OS_WIN
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#endif
+}
+
+// Tables of the oldest layout: what makes a file a store at all.
+constexpr const char *kLegacyTables =
+    "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN "
+    "('goods','class','orderlist','order_detail','member','discount','seller','setting','shop_info')";
+constexpr int kLegacyTableCount = 9;
+
+}  // namespace
+
+void snapshotFile(const QString &storePath, const QString &target)
+{
+    const QFileInfo ti(target);
+    const QString folder = ti.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        throw StoreError(StoreError::Kind::Other, QStringLiteral("no such folder: ") + folder);
+
+    Handle src = openFile(storePath, SQLITE_OPEN_READWRITE);
+
+    // VACUUM INTO accepts an existing empty file; the unique name keeps two
+    // backups running at once apart.
+    QTemporaryFile part(folder + QLatin1Char('/') + ti.fileName() + QStringLiteral(".XXXXXX.part"));
+    if (!part.open())
+        throw StoreError(StoreError::Kind::Other, QStringLiteral("cannot create ") + part.fileTemplate());
+    const QString partPath = part.fileName();
+    part.close();
+
+    Stmt vacuum = prepare(src.get(), "VACUUM INTO ?1");
+    const QByteArray partName = partPath.toUtf8();
+    sqlite3_bind_text(vacuum.get(), 1, partName.constData(), int(partName.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(vacuum.get());
+    if (rc != SQLITE_DONE)
+        fail(src.get(), rc, QStringLiteral("snapshot of ") + storePath);
+    vacuum.reset();
+    src.reset();
+
+    if (!flushToDisk(partPath))
+        throw StoreError(StoreError::Kind::Other, QStringLiteral("cannot write ") + partPath);
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(partPath.toStdU16String()),
+                            std::filesystem::path(ti.absoluteFilePath().toStdU16String()), ec);
+    if (ec)
+        throw StoreError(StoreError::Kind::Other,
+                         QStringLiteral("cannot replace ") + target + QStringLiteral(": ") + QString::fromStdString(ec.message()));
+    part.setAutoRemove(false);
+    flushFolder(folder);
+}
+
+void snapshot(const QSqlDatabase &db, const QString &target)
+{
+    snapshotFile(db.databaseName(), target);
+}
+
+bool isStoreFile(const QString &path)
+{
+    try {
+        Handle h = openForReading(path);
+        {
+            Stmt check = prepare(h.get(), "PRAGMA quick_check");
+            if (sqlite3_step(check.get()) != SQLITE_ROW)
+                return false;
+            const auto *first = reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0));
+            if (!first || qstrcmp(first, "ok") != 0)
+                return false;
+        }
+        Stmt tables = prepare(h.get(), kLegacyTables);
+        return sqlite3_step(tables.get()) == SQLITE_ROW && sqlite3_column_int(tables.get(), 0) == kLegacyTableCount;
+    } catch (const StoreError &) {
+        return false;
+    }
+}
+
+void restore(const QString &source, const QString &storePath)
+{
+    if (QFileInfo(source).canonicalFilePath() == QFileInfo(storePath).canonicalFilePath()
+        && QFileInfo::exists(source))
+        return;  // the store itself: nothing to replace
+    if (!isStoreFile(source))
+        throw StoreError(StoreError::Kind::NotAStore, QStringLiteral("not a store: ") + source);
+
+    Handle src = openForReading(source);
+    Handle dst = openFile(storePath, SQLITE_OPEN_READWRITE);
+    sqlite3_backup *b = sqlite3_backup_init(dst.get(), "main", src.get(), "main");
+    if (!b)
+        fail(dst.get(), sqlite3_errcode(dst.get()), QStringLiteral("restore into ") + storePath);
+    // All pages in one step: the destination is written in a single
+    // transaction, so a failure leaves it as it was.
+    int rc = SQLITE_OK;
+    for (int tries = 0; tries < 200; ++tries) {
+        rc = sqlite3_backup_step(b, -1);
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            break;
+        QThread::msleep(50);
+    }
+    const int finish = sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE)
+        fail(nullptr, rc == SQLITE_OK ? finish : rc, QStringLiteral("restore into ") + storePath);
+    if (finish != SQLITE_OK)
+        fail(dst.get(), finish, QStringLiteral("restore into ") + storePath);
+}
+
+QString backupFolder()
+{
+    return appDir() + QStringLiteral("数据库备份/");
+}
+
+QString dailyBackupPath(QDate day)
+{
+    return backupFolder() + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".sBAK");
+}
+
+}  // namespace store

@@ -1,0 +1,205 @@
+#include "store/backup.h"
+#include "store/store.h"
+#include "support/testsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+// Another process writing sales the way the counter does: one receipt with
+// its two lines per transaction, until the stop file appears.
+int runWriter(const QString &storePath, const QString &stopFile)
+{
+    QSqlDatabase d = store::open(storePath, QStringLiteral("writer"));
+    for (int i = 0; !QFile::exists(stopFile) && i < 100000; ++i) {
+        Transaction tx(d);
+        const QString id = QStringLiteral("W%1").arg(i, 10, 10, QLatin1Char('0'));
+        Sql(d, QStringLiteral("insert into orderlist(order_id,date,total_money,total_cost,seller) values(:id,'2024-03-01',30000,20000,'w')"))
+            .bind(QStringLiteral(":id"), id)
+            .exec();
+        for (int line = 0; line < 2; ++line)
+            Sql(d, QStringLiteral("insert into order_detail(order_id,barcode,amount,subtotal) values(:id,'690',1,15000)"))
+                .bind(QStringLiteral(":id"), id)
+                .exec();
+        tx.commit();
+    }
+    return 0;
+}
+
+struct Counts {
+    QString check;
+    int receipts = -1;
+    int lines = -1;
+};
+
+Counts countsOf(const QString &path)
+{
+    Counts c;
+    {
+        QSqlDatabase d = store::open(path, QStringLiteral("inspect"));
+        QSqlQuery q(d);
+        q.exec(QStringLiteral("pragma integrity_check"));
+        if (q.next())
+            c.check = q.value(0).toString();
+        q.exec(QStringLiteral("select (select count(*) from orderlist),(select count(*) from order_detail)"));
+        if (q.next()) {
+            c.receipts = q.value(0).toInt();
+            c.lines = q.value(1).toInt();
+        }
+    }
+    store::close(QStringLiteral("inspect"));
+    return c;
+}
+
+int receiptCount(const TestStore &s)
+{
+    return s.scalar(QStringLiteral("select count(*) from orderlist")).toInt();
+}
+
+void addReceipt(const TestStore &s, const QString &id)
+{
+    s.exec(QStringLiteral("insert into orderlist(order_id,date,total_money) values('%1','2024-03-01',10000)").arg(id));
+}
+
+QStringList leftovers(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files);
+}
+
+}  // namespace
+
+class TestBackup : public QObject {
+    Q_OBJECT
+private slots:
+    void snapshotWhileAnotherProcessWrites()
+    {
+        TestStore s;
+        const QString stop = s.dir() + QStringLiteral("stop");
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), s.path(), stop});
+        QVERIFY(writer.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(receiptCount(s) > 50, 20000);
+
+        QDir().mkpath(store::backupFolder());
+        int last = 0;
+        for (int i = 0; i < 4; ++i) {
+            const QString target = store::backupFolder() + QStringLiteral("live%1.sBAK").arg(i);
+            store::snapshot(s.db(), target);
+            const Counts c = countsOf(target);
+            QCOMPARE(c.check, QStringLiteral("ok"));
+            QVERIFY(c.receipts > 0);
+            // Every receipt in the snapshot has both its lines: no torn sale.
+            QCOMPARE(c.lines, 2 * c.receipts);
+            QVERIFY(c.receipts >= last);
+            last = c.receipts;
+        }
+        QFile(stop).open(QIODevice::WriteOnly);
+        QVERIFY(writer.waitForFinished(20000));
+        QCOMPARE(writer.exitCode(), 0);
+        QVERIFY(leftovers(store::backupFolder()).isEmpty());
+    }
+
+    void secondSnapshotReplacesTheFirst()
+    {
+        TestStore s;
+        QDir().mkpath(store::backupFolder());
+        const QString target = store::dailyBackupPath(QDate(2024, 5, 8));
+        QVERIFY(target.endsWith(QStringLiteral("数据库备份/2024-05-08.sBAK")));
+        addReceipt(s, QStringLiteral("A"));
+        store::snapshot(s.db(), target);
+        addReceipt(s, QStringLiteral("B"));
+        store::snapshot(s.db(), target);
+        QCOMPARE(countsOf(target).receipts, 2);
+        QCOMPARE(QDir(store::backupFolder()).entryList(QDir::Files), QStringList{QStringLiteral("2024-05-08.sBAK")});
+    }
+
+    void snapshotIntoMissingFolderFails()
+    {
+        TestStore s;
+        QVERIFY_THROWS_EXCEPTION(StoreError, store::snapshot(s.db(), s.dir() + QStringLiteral("nowhere/x.sBAK")));
+        QVERIFY(!QFileInfo::exists(s.dir() + QStringLiteral("nowhere")));
+    }
+
+    void restoreReplacesContentAndUpgradesAnOlderStore()
+    {
+        TestStore s;
+        addReceipt(s, QStringLiteral("current"));
+        // An older store from another installation: oldest layout, one receipt.
+        const QString old = s.dir() + QStringLiteral("old.sBAK");
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+            d.setDatabaseName(old);
+            QVERIFY(d.open());
+            store::createLegacyTables(d);
+            Sql::run(d, QStringLiteral("insert into orderlist(order_id,date,total_money) values('older','2010-01-02',5000)"));
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("old"));
+        QVERIFY(store::isStoreFile(old));
+
+        store::restore(old, s.path());
+        // The open connection sees the restored store.
+        QCOMPARE(s.scalar(QStringLiteral("select order_id from orderlist")).toString(), QStringLiteral("older"));
+        QVERIFY(!s.db().tables().contains(QStringLiteral("dx")));
+        QVERIFY(store::upgradeSchema(s.db()));
+        QVERIFY(s.db().tables().contains(QStringLiteral("dx")));
+        QVERIFY(s.db().tables().contains(QStringLiteral("sales")));
+    }
+
+    void restoreRefusesWhatIsNotAWholeStore_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("halfOfABackup");
+        QTest::newRow("text file") << QByteArray("not a store\r\n") << false;
+        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("half-copied backup") << QByteArray() << true;
+    }
+    void restoreRefusesWhatIsNotAWholeStore()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, halfOfABackup);
+        TestStore s;
+        for (int i = 0; i < 200; ++i)
+            addReceipt(s, QStringLiteral("R%1").arg(i));
+        const QString bad = s.dir() + QStringLiteral("bad.sBAK");
+        if (halfOfABackup) {
+            store::snapshot(s.db(), s.dir() + QStringLiteral("whole.sBAK"));
+            QFile whole(s.dir() + QStringLiteral("whole.sBAK"));
+            QVERIFY(whole.open(QIODevice::ReadOnly));
+            content = whole.read(whole.size() / 2);
+        }
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+
+        QVERIFY(!store::isStoreFile(bad));
+        QVERIFY_THROWS_EXCEPTION(StoreError, store::restore(bad, s.path()));
+        QCOMPARE(receiptCount(s), 200);
+        QCOMPARE(countsOf(s.path()).check, QStringLiteral("ok"));
+    }
+
+    void restoreFromTheStoreItselfChangesNothing()
+    {
+        TestStore s;
+        addReceipt(s, QStringLiteral("x"));
+        store::restore(s.path(), s.path());
+        QCOMPARE(receiptCount(s), 1);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--writer") == 0)
+        return runWriter(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    TestBackup t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_backup.moc"
