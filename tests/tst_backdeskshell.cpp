@@ -1,0 +1,183 @@
+#include "backdesk/shell/aboutform.h"
+#include "backdesk/shell/mainform.h"
+#include "store/backup.h"
+#include "store/store.h"
+
+#include <QSqlQuery>
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolBox>
+
+using backdesk::TmainForm;
+
+namespace {
+
+void copyHelp(const QString &toDir)
+{
+    const QDir src(QStringLiteral(FIXTURES_DIR "/../../help"));
+    QDir().mkpath(toDir + QStringLiteral("help"));
+    for (const QString &f : src.entryList(QDir::Files))
+        QFile::copy(src.filePath(f), toDir + QStringLiteral("help/") + f);
+}
+
+QString helpFile(const TmainForm &w, const char *browser)
+{
+    return w.findChild<QTextBrowser *>(QString::fromLatin1(browser))->source().fileName();
+}
+
+// Opens a section of the navigation bar and chooses an item with the keys.
+void choose(TmainForm &w, int section, int row)
+{
+    auto *bar = w.findChild<QToolBox *>(QStringLiteral("ButtonsBar"));
+    bar->setCurrentIndex(section);
+    auto *list = qobject_cast<QListWidget *>(bar->widget(section));
+    list->setFocus();
+    list->setCurrentRow(0);
+    for (int i = 0; i < row; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+}
+
+}  // namespace
+
+class TestBackdeskShell : public QObject {
+    Q_OBJECT
+private slots:
+    void startsOnTheWelcomePage()
+    {
+        TestStore s;
+        copyHelp(s.dir());
+        TmainForm w(QStringLiteral("admin"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("禾青药店收银系统"));
+        QCOMPARE(w.currentSheet()->objectName(), QStringLiteral("browersheet"));
+        QVERIFY(!w.findChild<QTabWidget *>(QStringLiteral("pages"))->tabBar()->isVisible());
+        QCOMPARE(helpFile(w, "helpbrowser"), QStringLiteral("M.htm"));
+        QCOMPARE(helpFile(w, "WebBrowser"), QStringLiteral("first.htm"));
+        QVERIFY(w.findChild<QTextBrowser *>(QStringLiteral("WebBrowser"))->toPlainText().contains(QStringLiteral("欢迎")));
+        QCOMPARE(w.findChild<QToolBox *>(QStringLiteral("ButtonsBar"))->currentIndex(), 0);
+        QCOMPARE(w.findChild<QTimer *>(QStringLiteral("Timer1"))->interval(), 2000);
+    }
+
+    void navigationShowsEveryPage_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("help");
+        const struct {
+            int section, row;
+            const char *sheet, *help;
+        } rows[] = {
+            {0, 0, "GoodsInsheet", "A.htm"},    {0, 1, "Goodsbrwsheet", "B.htm"},   {0, 2, "goodsquerysheet", "N.htm"},
+            {0, 3, "yidongSheet", "p.htm"},     {1, 0, "memberSheet", "D.htm"},     {1, 1, "jifensheet", "E.htm"},
+            {2, 0, "sellerSheet", "F.htm"},     {2, 1, "SalesSheet", "O.htm"},      {3, 0, "ritongjisheet", "G.htm"},
+            {3, 1, "yuetongjiSheet", "H.htm"},  {3, 2, "niantongjiSheet", "I.htm"}, {3, 3, "kucunSheet", "J.htm"},
+            {4, 0, "settingSheet", "K.htm"},    {4, 1, "cashsetSheet", "L.htm"},
+        };
+        for (const auto &r : rows)
+            QTest::newRow(r.sheet) << r.section << r.row << QString::fromLatin1(r.sheet) << QString::fromLatin1(r.help);
+    }
+    void navigationShowsEveryPage()
+    {
+        QFETCH(int, section);
+        QFETCH(int, row);
+        QFETCH(QString, sheet);
+        QFETCH(QString, help);
+        TestStore s;
+        copyHelp(s.dir());
+        TmainForm w(QStringLiteral("admin"));
+        w.show();
+        choose(w, section, row);
+        QCOMPARE(w.currentSheet()->objectName(), sheet);
+        QVERIFY(w.currentSheet()->isVisible());
+        QCOMPARE(helpFile(w, "helpbrowser"), help);
+        // Every page has a real help text.
+        QVERIFY(!w.findChild<QTextBrowser *>(QStringLiteral("helpbrowser"))->toPlainText().trimmed().isEmpty());
+    }
+
+    void helpItemReturnsToTheContents()
+    {
+        TestStore s;
+        copyHelp(s.dir());
+        TmainForm w(QStringLiteral("admin"));
+        w.show();
+        choose(w, 3, 1);
+        QCOMPARE(helpFile(w, "helpbrowser"), QStringLiteral("H.htm"));
+        choose(w, 5, 0);
+        QCOMPARE(w.currentSheet()->objectName(), QStringLiteral("browersheet"));
+        QCOMPARE(helpFile(w, "WebBrowser"), QStringLiteral("help_index.htm"));
+        QCOMPARE(helpFile(w, "helpbrowser"), QStringLiteral("M.htm"));
+        // The contents link to the page help files.
+        QVERIFY(w.findChild<QTextBrowser *>(QStringLiteral("WebBrowser"))->toHtml().contains(QStringLiteral("A.htm")));
+    }
+
+    void aboutBoxOpensAndCloses()
+    {
+        TestStore s;
+        TmainForm w(QStringLiteral("admin"));
+        w.show();
+        QString version;
+        QTimer::singleShot(0, [&] {
+            auto *about = qobject_cast<backdesk::TaboutForm *>(QApplication::activeModalWidget());
+            QVERIFY(about);
+            QCOMPARE(about->windowTitle(), QStringLiteral("关于软件"));
+            version = about->findChild<QLabel *>(QStringLiteral("VerLabel"))->text();
+            QTest::keyClick(about, Qt::Key_Return);
+        });
+        choose(w, 5, 1);
+        QCOMPARE(version, QStringLiteral("版本：V2.5"));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void cancelOnClosingKeepsEverything()
+    {
+        TestStore s;
+        TmainForm w(QStringLiteral("admin"));
+        w.show();
+        choose(w, 2, 1);
+        s.msgs.answers = {Messages::Answer::Cancel};
+        QVERIFY(!w.close());
+        QCOMPARE(s.msgs.last(), QStringLiteral("是否备份数据库？"));
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.currentSheet()->objectName(), QStringLiteral("SalesSheet"));
+        QVERIFY(!QDir(store::backupFolder()).exists());
+
+        s.msgs.answers = {Messages::Answer::No};
+        QVERIFY(w.close());
+        QVERIFY(!QDir(store::backupFolder()).exists());
+    }
+
+    void closingBackupsOfOneDayLeaveTheLaterState()
+    {
+        TestStore s;
+        for (const char *id : {"first", "second"}) {
+            s.exec(QStringLiteral("insert into orderlist(order_id,date,total_money) values('%1','2024-05-08',100)")
+                       .arg(QString::fromLatin1(id)));
+            TmainForm w(QStringLiteral("admin"));
+            w.setFixedToday(QDate(2024, 5, 8));
+            w.show();
+            s.msgs.answers = {Messages::Answer::Yes};
+            QVERIFY(w.close());
+            QCOMPARE(s.msgs.last(), QStringLiteral("数据库备份成功！"));
+        }
+        QCOMPARE(QDir(store::backupFolder()).entryList(QDir::Files), QStringList{QStringLiteral("2024-05-08.sBAK")});
+        QSqlDatabase b = store::open(store::dailyBackupPath(QDate(2024, 5, 8)), QStringLiteral("bak"));
+        QSqlQuery q(b);
+        QVERIFY(q.exec(QStringLiteral("select count(*) from orderlist")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
+        q = QSqlQuery();
+        b = QSqlDatabase();
+        store::close(QStringLiteral("bak"));
+    }
+};
+
+QTEST_MAIN(TestBackdeskShell)
+#include "tst_backdeskshell.moc"
