@@ -1,0 +1,480 @@
+#include "cash/shell/mainform.h"
+
+#include "cash/shell/cashglobals.h"
+#include "cash/shell/helpform.h"
+#include "cash/shell/keycodes.h"
+#include "cash/shell/ui/skin.h"
+#include "common/appdir.h"
+#include "common/messages.h"
+#include "store/store.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDoubleValidator>
+#include <QFile>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *label(const QString &text, QWidget *parent, const QString &name = {})
+{
+    auto *l = new QLabel(text, parent);
+    if (!name.isEmpty())
+        l->setObjectName(name);
+    return l;
+}
+
+QLineEdit *edit(const QString &name, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    return e;
+}
+
+QPushButton *button(const QString &name, const QString &caption, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    // The counter is worked from the keyboard: a click must not take the
+    // focus away from the entry fields.
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoDefault(false);
+    return b;
+}
+
+}  // namespace
+
+TmainForm::TmainForm(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("mainForm"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    buildControls();
+    setFixedSize(792, 562);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormCreate();
+    qApp->installEventFilter(this);
+}
+
+TmainForm::~TmainForm()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TmainForm::buildControls()
+{
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("mainPanel"));
+    setCentralWidget(central);
+
+    QFont big = font();
+    big.setPointSize(14);
+    big.setBold(true);
+
+    // Entry row.
+    auto *entryLbl = label(QStringLiteral("药品编号/条形码："), central, QStringLiteral("barcodeLbl"));
+    entryLbl->setFont(big);
+    m_barcode = edit(QStringLiteral("barcodeinputEdit"), central);
+    m_barcode->setFont(big);
+    m_barcode->setMinimumHeight(34);
+    m_time = label(QDateTime::currentDateTime().toString(kClockFormat), central, QStringLiteral("timeLbl"));
+    m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto *entryRow = new QHBoxLayout;
+    entryRow->addWidget(entryLbl);
+    entryRow->addWidget(m_barcode, 1);
+    entryRow->addSpacing(12);
+    entryRow->addWidget(m_time);
+
+    // Sale lines.
+    m_list = new QTreeWidget(central);
+    m_list->setObjectName(QStringLiteral("ListView"));
+    m_list->setColumnCount(8);
+    m_list->setHeaderLabels({QStringLiteral("条码"), QStringLiteral("品名"), QStringLiteral("[单价]"),
+                             QStringLiteral("会员价"), QStringLiteral("折扣%"), QStringLiteral("单位"),
+                             QStringLiteral("数量"), QStringLiteral("金额")});
+    m_list->setRootIsDecorated(false);
+    m_list->setItemsExpandable(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->header()->setSectionsClickable(false);
+    m_list->header()->setSectionsMovable(false);
+    m_list->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"
+                                         "QTreeView::item:selected { background: rgb(100,139,203); color: white; }"));
+    const int widths[] = {104, 122, 62, 62, 46, 38, 38, 66};
+    for (int c = 0; c < 8; ++c)
+        m_list->setColumnWidth(c, widths[c]);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_popup = new QMenu(m_list);
+    m_popup->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction *n1 = m_popup->addAction(QStringLiteral("修改数量"));
+    n1->setObjectName(QStringLiteral("N1"));
+    QAction *n2 = m_popup->addAction(QStringLiteral("修改折扣"));
+    n2->setObjectName(QStringLiteral("N2"));
+    QAction *n3 = m_popup->addAction(QStringLiteral("删除此商品"));
+    n3->setObjectName(QStringLiteral("N3"));
+    connect(n1, &QAction::triggered, this, &TmainForm::N1Click);
+    connect(n2, &QAction::triggered, this, &TmainForm::N2Click);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this, n1, n2, n3](const QPoint &pos) {
+        const bool any = selectedLine() >= 0;
+        for (QAction *a : {n1, n2, n3})
+            a->setEnabled(any);
+        m_popup->popup(m_list->viewport()->mapToGlobal(pos));
+    });
+
+    // Member card.
+    auto *memberBtn = button(QStringLiteral("sSpeedButton1"), QStringLiteral("会员卡"), central);
+    connect(memberBtn, &QPushButton::clicked, this, &TmainForm::sSpeedButton1Click);
+    auto *memberPanel = new QWidget(central);
+    memberPanel->setObjectName(QStringLiteral("memberPanel"));
+    auto *memberGrid = new QGridLayout(memberPanel);
+    memberGrid->setContentsMargins(0, 0, 0, 0);
+    memberGrid->addWidget(label(QStringLiteral("卡号"), memberPanel), 0, 0);
+    memberGrid->addWidget(edit(QStringLiteral("cardNoEdit"), memberPanel), 0, 1);
+    memberGrid->addWidget(label(QStringLiteral("积分"), memberPanel), 1, 0);
+    memberGrid->addWidget(edit(QStringLiteral("addupEdit"), memberPanel), 1, 1);
+    memberGrid->addWidget(label(QStringLiteral("折扣"), memberPanel), 2, 0);
+    memberGrid->addWidget(edit(QStringLiteral("disRateEdit"), memberPanel), 2, 1);
+    memberPanel->setEnabled(false);  // display only
+
+    // Totals and payment.
+    auto *totalLbl = label(QStringLiteral("共：0.00元"), central, QStringLiteral("totalMoneyLbl"));
+    totalLbl->setFont(big);
+    auto *countLbl = label(QStringLiteral("0"), central, QStringLiteral("goodscountLbl"));
+    auto *totalEdit = edit(QStringLiteral("totalMoneyEdit"), central);
+    totalEdit->setText(QStringLiteral("0.00"));
+    totalEdit->hide();
+
+    QFont money = font();
+    money.setPointSize(18);
+    money.setBold(true);
+    auto *real = edit(QStringLiteral("realmoneyEdit"), central);
+    real->setReadOnly(true);
+    real->setFocusPolicy(Qt::NoFocus);
+    real->setText(QStringLiteral("0.00"));
+    m_receive = edit(QStringLiteral("receivemoneyEdit"), central);
+    m_receive->setText(QStringLiteral("0"));
+    auto *changePanel = new QWidget(central);
+    changePanel->setObjectName(QStringLiteral("changePanel"));
+    auto *changeRow = new QHBoxLayout(changePanel);
+    changeRow->setContentsMargins(0, 0, 0, 0);
+    auto *changeLbl = label(QStringLiteral("应找金额："), changePanel, QStringLiteral("changeMoneyLbl"));
+    auto *change = edit(QStringLiteral("changeMoneyEdit"), changePanel);
+    changeRow->addWidget(changeLbl);
+    changeRow->addWidget(change, 1);
+    changePanel->setEnabled(false);
+    changePanel->setStyleSheet(QStringLiteral("QLabel, QLineEdit { color: red; }"));
+    for (QLineEdit *e : {real, m_receive, change}) {
+        e->setFont(money);
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        e->setMinimumHeight(36);
+    }
+    changeLbl->setFont(big);
+
+    auto *side = new QGridLayout;
+    side->setVerticalSpacing(6);
+    side->addWidget(memberBtn, 0, 0, 1, 2);
+    side->addWidget(memberPanel, 1, 0, 1, 2);
+    side->addWidget(totalLbl, 2, 0, 1, 2);
+    side->addWidget(label(QStringLiteral("商品件数："), central), 3, 0);
+    side->addWidget(countLbl, 3, 1);
+    side->addWidget(label(QStringLiteral("实收金额："), central), 4, 0, 1, 2);
+    side->addWidget(real, 5, 0, 1, 2);
+    side->addWidget(label(QStringLiteral("交来金额："), central), 6, 0, 1, 2);
+    side->addWidget(m_receive, 7, 0, 1, 2);
+    side->addWidget(changePanel, 8, 0, 1, 2);
+    side->setRowStretch(9, 1);
+    side->setColumnStretch(1, 1);
+
+    auto *middle = new QHBoxLayout;
+    middle->addWidget(m_list, 1);
+    auto *sideBox = new QWidget(central);
+    sideBox->setFixedWidth(220);
+    sideBox->setLayout(side);
+    middle->addWidget(sideBox);
+
+    // Buttons.
+    auto *discountBtn = button(QStringLiteral("DiscountBtn"), QStringLiteral("打折"), central);
+    auto *printBtn = button(QStringLiteral("printBtn"), QStringLiteral("结算打印"), central);
+    auto *reprintBtn = button(QStringLiteral("sButton1"), QStringLiteral("打印上一单"), central);
+    auto *refundBtn = button(QStringLiteral("refundBtn"), QStringLiteral("退货"), central);
+    auto *settingBtn = button(QStringLiteral("settingBtn"), QStringLiteral("设置"), central);
+    auto *helpBtn = button(QStringLiteral("helpBtn"), QStringLiteral("帮助"), central);
+    connect(discountBtn, &QPushButton::clicked, this, &TmainForm::DiscountBtnClick);
+    connect(printBtn, &QPushButton::clicked, this, &TmainForm::printBtnClick);
+    connect(reprintBtn, &QPushButton::clicked, this, &TmainForm::sButton1Click);
+    connect(refundBtn, &QPushButton::clicked, this, &TmainForm::refundBtnClick);
+    connect(settingBtn, &QPushButton::clicked, this, &TmainForm::settingBtnClick);
+    connect(helpBtn, &QPushButton::clicked, this, &TmainForm::helpBtnClick);
+    auto *serial = label(QStringLiteral("小票流水号：00000000000"), central, QStringLiteral("liushuiLbl"));
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {discountBtn, printBtn, reprintBtn, refundBtn, settingBtn, helpBtn}) {
+        b->setMinimumHeight(32);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    buttons->addWidget(serial);
+
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(8, 8, 8, 4);
+    layout->addLayout(entryRow);
+    layout->addLayout(middle, 1);
+    layout->addLayout(buttons);
+
+    // Status bar: four panels.
+    auto *bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(false);
+    setStatusBar(bar);
+    const int stretch[] = {3, 4, 2, 2};
+    for (int i = 0; i < 4; ++i) {
+        m_panels[i] = label(QString(), bar, QStringLiteral("StatusPanel%1").arg(i));
+        bar->addWidget(m_panels[i], stretch[i]);
+    }
+    m_panels[3]->setText(QStringLiteral("销售:"));
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(1000);
+    connect(m_timer1, &QTimer::timeout, this, &TmainForm::Timer1Timer);
+    m_timer3 = new QTimer(this);
+    m_timer3->setObjectName(QStringLiteral("Timer3"));
+    m_timer3->setInterval(1000);
+    connect(m_timer3, &QTimer::timeout, this, &TmainForm::Timer3Timer);
+}
+
+void TmainForm::FormCreate()
+{
+    CashGlobals &g = cashGlobals();
+    try {
+        g.shop = readStartValues(store::db());
+    } catch (const StoreError &) {
+        // The store was probed when it was opened; a failure here leaves the
+        // defaults, and the counter still starts.
+        g.shop = StartValues();
+        g.shop.shopName = kDefaultShopName;
+        g.shop.receiptTitle = kDefaultShopName;
+        g.shop.receiptFooter = kDefaultReceiptFooter;
+    }
+    m_panels[0]->setText(g.shop.shopName + QStringLiteral("|") + g.shop.shopAddr);
+    Timer1Timer();
+    m_panels[1]->setText(QStringLiteral("提示：请使用键盘操作"));
+    setWindowTitle(g.shop.shopName);
+    if (backupDue(g.shop.backupEvery, QDate::currentDate()))
+        AutoBackup();
+    m_panels[2]->setText(QStringLiteral("收银员：") + g.operatorName);
+    LoadIniSettings();
+    g.EntryStage = 1;
+    g.SaleSerial = QStringLiteral("00000000000");
+    g.salesId = -1;
+    if (g.ini.beijing)
+        setBackgroundShown(true);
+    if (g.ini.guxian)
+        openPoleDisplay();
+    m_barcode->setFocus();
+    m_timer1->start();
+    m_timer3->start();
+}
+
+void TmainForm::LoadIniSettings()
+{
+    CashGlobals &g = cashGlobals();
+    const QString oldPort = g.ini.printerPort;
+    g.ini = CashIni::loadForRun();
+    if (g.ini.printerPort.isEmpty())
+        g.ini.printerPort = oldPort;
+    m_dazheK = g.ini.dazheK;
+    m_jifenK = g.ini.jifenK;
+    m_shuliangK = g.ini.shuliangK;
+    applySkinHue(g.ini.color);
+}
+
+QLabel *TmainForm::statusPanel(int panel) const
+{
+    return m_panels[panel];
+}
+
+void TmainForm::setStatusText(int panel, const QString &text)
+{
+    m_panels[panel]->setText(text);
+}
+
+int TmainForm::dazheKey() const { return KeyCodeFromText(m_dazheK); }
+int TmainForm::jifenKey() const { return KeyCodeFromText(m_jifenK); }
+int TmainForm::shuliangKey() const { return KeyCodeFromText(m_shuliangK); }
+
+int TmainForm::selectedLine() const
+{
+    const QList<QTreeWidgetItem *> sel = m_list->selectedItems();
+    return sel.isEmpty() ? -1 : m_list->indexOfTopLevelItem(sel.first());
+}
+
+int TmainForm::lineCount() const
+{
+    return m_list->topLevelItemCount();
+}
+
+void TmainForm::selectLine(int row)
+{
+    QTreeWidgetItem *item = m_list->topLevelItem(row);
+    if (!item)
+        return;
+    m_list->setCurrentItem(item);
+    item->setSelected(true);
+    m_list->scrollToItem(item);
+}
+
+bool TmainForm::FormKeyDown(int qtKey, Qt::KeyboardModifiers modifiers)
+{
+    const int vk = virtualKeyCode(qtKey, modifiers.testFlag(Qt::KeypadModifier));
+    if (vk == 0)
+        return false;
+    CashGlobals &g = cashGlobals();
+    bool used = false;
+    // Every row is tried in turn: one key may match several of them.
+    if (vk == 38 && selectedLine() > 0) {
+        selectLine(selectedLine() - 1);
+        used = true;
+    }
+    if (vk == 40 && lineCount() > 0 && selectedLine() < lineCount() - 1) {
+        selectLine(selectedLine() + 1);
+        used = true;
+    }
+    if (vk == shuliangKey() && selectedLine() >= 0) {
+        N1Click();
+        used = true;
+    }
+    if (vk == 13 && g.EntryStage == 2)
+        m_receive->setFocus();  // Enter still reaches the payment field
+    if (vk == jifenKey()) {
+        sSpeedButton1Click();
+        used = true;
+    }
+    if (vk == dazheKey()) {
+        DiscountBtnClick();
+        used = true;
+    }
+    if (vk == 111 && selectedLine() >= 0) {
+        N2Click();
+        used = true;
+    }
+    switch (vk) {
+    case 112: helpBtnClick(); used = true; break;
+    case 113: showBirthRemind(); used = true; break;
+    case 114: goodsQueryClick(); used = true; break;
+    case 115: tongjiClick(); used = true; break;
+    case 116: salesClick(); used = true; break;
+    case 117: splitUnitSale(); used = true; break;
+    case 123: recallHeldSale(); used = true; break;
+    default: break;
+    }
+    if (vk == 122) {
+        used = true;
+        if (lineCount() > 0 && messages().askYesNo(kHoldQuestion, QStringLiteral("提示")))
+            HoldSale();
+    }
+    if (vk == 45) {
+        OpenCashDrawer();
+        used = true;
+    }
+    if (vk == 34) {
+        printBtnClick();
+        used = true;
+    }
+    return used;
+}
+
+bool TmainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || m_resending || !watched->isWidgetType())
+        return false;
+    auto *target = static_cast<QWidget *>(watched);
+    if (target->window() != this || !isEnabled())
+        return false;
+    // The window sees the key first; then the control that was to get it
+    // does, unless the map used the key up. Delivering it here, once, keeps
+    // the key from reaching the map again while it travels up to the parents.
+    auto *key = static_cast<QKeyEvent *>(event);
+    QPointer<QWidget> guard(target);
+    if (FormKeyDown(key->key(), key->modifiers()) || !guard)
+        return true;
+    m_resending = true;
+    QCoreApplication::sendEvent(guard, event);
+    m_resending = false;
+    return true;
+}
+
+void TmainForm::Timer1Timer()
+{
+    m_time->setText(QDateTime::currentDateTime().toString(kClockFormat));
+}
+
+void TmainForm::Timer3Timer()
+{
+    if (QFile::exists(appDir() + QStringLiteral("output.txt")))
+        return;
+    m_timer3->stop();
+    helpBtnClick();
+}
+
+void TmainForm::helpBtnClick()
+{
+    ThelpForm help(this);
+    help.exec();
+}
+
+void TmainForm::closeEvent(QCloseEvent *e)
+{
+    if (!messages().askYesNo(kQuitQuestion, QStringLiteral("提示"))) {
+        e->ignore();
+        return;
+    }
+    if (cashGlobals().ini.guxian)
+        closePoleDisplay();
+    m_timer1->stop();
+    m_timer3->stop();
+    e->accept();
+}
+
+// Handlers whose windows are not built yet do nothing.
+
+void TmainForm::settingBtnClick() {}
+void TmainForm::refundBtnClick() {}
+
+void TmainForm::N1Click() {}
+void TmainForm::N2Click() {}
+void TmainForm::sSpeedButton1Click() {}
+void TmainForm::DiscountBtnClick() {}
+void TmainForm::printBtnClick() {}
+void TmainForm::sButton1Click() {}
+void TmainForm::OpenCashDrawer() {}
+void TmainForm::HoldSale() {}
+void TmainForm::recallHeldSale() {}
+void TmainForm::splitUnitSale() {}
+
+void TmainForm::createBirthRemind() {}
+void TmainForm::showBirthRemind() {}
+void TmainForm::goodsQueryClick() {}
+void TmainForm::tongjiClick() {}
+void TmainForm::salesClick() {}
+void TmainForm::AutoBackup() {}
+void TmainForm::openPoleDisplay() {}
+void TmainForm::closePoleDisplay() {}
+void TmainForm::setBackgroundShown(bool) {}

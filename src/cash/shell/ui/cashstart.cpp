@@ -1,0 +1,58 @@
+#include "cash/shell/ui/cashstart.h"
+
+#include "cash/shell/cashglobals.h"
+#include "cash/shell/cashini.h"
+#include "cash/shell/mainform.h"
+#include "cash/shell/splashform.h"
+#include "common/messages.h"
+#include "common/ui/loginform.h"
+#include "store/store.h"
+
+#include <QApplication>
+
+bool DataModuleCreate()
+{
+    const QString path = CashIni::load().datapath;
+    try {
+        store::open(path);
+    } catch (const StoreError &) {
+        messages().warn(store::kOpenErrorText, store::kOpenErrorCaption);
+        return false;
+    }
+    const std::optional<QString> name = signInCashier();
+    if (!name) {
+        DataModuleDestroy();
+        return false;
+    }
+    cashGlobals().operatorName = *name;
+    return true;
+}
+
+void DataModuleDestroy()
+{
+    store::close();
+}
+
+int runCash()
+{
+    resetCashGlobals();
+    auto *splash = new TsplashForm;
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents();
+    QApplication::setApplicationName(QStringLiteral("收银台"));
+    if (!DataModuleCreate()) {
+        delete splash;
+        return 0;
+    }
+    int code = 0;
+    {
+        TmainForm main;
+        main.createBirthRemind();
+        delete splash;
+        main.show();
+        code = QApplication::exec();
+    }
+    DataModuleDestroy();
+    return code;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+// Runs `act` on the next modal window once it is shown (a dialog run with
+// exec() blocks the test, so the action is queued before the key that opens
+// it). Gives up after `timeoutMs`.
+inline void onNextModal(std::function<void(QWidget *)> act, int timeoutMs = 5000)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [act, clock, timeoutMs, poll]() {
+        QWidget *w = QApplication::activeModalWidget();
+        if (w && w->isVisible()) {
+            act(w);
+            *poll = nullptr;  // breaks the self-reference
+            return;
+        }
+        if (clock->elapsed() > timeoutMs) {
+            *poll = nullptr;
+            return;
+        }
+        QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
