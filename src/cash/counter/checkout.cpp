@@ -1,0 +1,119 @@
+#include "cash/counter/checkout.h"
+
+#include "common/moneytext.h"
+#include "store/sql.h"
+
+CostAndPoints SaleCostAndPoints(const QList<SaleLine> &lines, int pointsRate)
+{
+    const qint64 perPoint = qint64(qMax(1, pointsRate)) * Money::kScale;
+    CostAndPoints out;
+    for (const SaleLine &l : lines) {
+        out.cost += l.costTotal;
+        if (l.ifaddup)
+            out.points += int(l.lineTotal.raw() / perPoint);
+    }
+    return out;
+}
+
+SplitStock SplitUnitStock(int q, int btos, int samount)
+{
+    SplitStock s;
+    s.opened = q / btos;
+    const int rest = q % btos;
+    if (samount - rest < 0)
+        s.opened += 1;
+    s.samount = s.opened * btos + samount - q;
+    return s;
+}
+
+namespace {
+
+QString freeSerial(const QSqlDatabase &db, const QDateTime &now)
+{
+    Sql q(db, QStringLiteral("SELECT 1 FROM orderlist WHERE order_id=:id"));
+    QDateTime t = now;
+    for (;;) {
+        const QString serial = SaleSerial(t);
+        q.bind(QStringLiteral(":id"), serial).exec();
+        if (!q.next())
+            return serial;
+        q.query().finish();
+        t = t.addSecs(1);
+    }
+}
+
+void lowerStock(const QSqlDatabase &db, const SaleLine &l)
+{
+    if (!l.split) {
+        Sql(db, QStringLiteral("UPDATE goods SET bamount=bamount-:q,sold=sold+:q WHERE barcode=:b"))
+            .bind(QStringLiteral(":q"), l.quantity)
+            .bind(QStringLiteral(":b"), l.barcode)
+            .exec();
+        return;
+    }
+    Sql read(db, QStringLiteral("SELECT samount,btos FROM goods WHERE barcode=:b ORDER BY rowid LIMIT 1"));
+    read.bind(QStringLiteral(":b"), l.barcode).exec();
+    if (!read.next())
+        return;  // the goods were deleted meanwhile: no stock to lower
+    const int samount = read.value(0).toInt();
+    const int btos = read.value(1).toInt();
+    if (btos <= 0)
+        throw StoreError(StoreError::Kind::Constraint,
+                         QStringLiteral("商品 %1 没有拆零数量，不能按拆零单位销售").arg(l.barcode));
+    const SplitStock s = SplitUnitStock(l.quantity, btos, samount);
+    Sql(db, QStringLiteral("UPDATE goods SET bamount=bamount-:x,samount=:s,sold=sold+:x WHERE barcode=:b"))
+        .bind(QStringLiteral(":x"), s.opened)
+        .bind(QStringLiteral(":s"), s.samount)
+        .bind(QStringLiteral(":b"), l.barcode)
+        .exec();
+}
+
+}  // namespace
+
+RecordedSale RecordSale(const QSqlDatabase &db, const SaleRecord &sale, const QDateTime &now)
+{
+    const CostAndPoints cp = SaleCostAndPoints(sale.lines, sale.pointsRate);
+    RecordedSale out;
+    out.totalCost = cp.cost;
+    out.points = cp.points;
+
+    Transaction tx(db);
+    out.serial = freeSerial(db, now);
+    Sql(db, QStringLiteral("INSERT INTO orderlist(order_id,card_id,total_cost,total_money,seller,Sales_id,date)"
+                           " VALUES(:id,:card,:cost,:money,:seller,:sales,:date)"))
+        .bind(QStringLiteral(":id"), out.serial)
+        .bind(QStringLiteral(":card"), sale.cardNo)
+        .bind(QStringLiteral(":cost"), cp.cost)
+        .bind(QStringLiteral(":money"), sale.realMoney)
+        .bind(QStringLiteral(":seller"), sale.seller)
+        .bind(QStringLiteral(":sales"), sale.salesId)
+        .bind(QStringLiteral(":date"), now.date())
+        .exec();
+    Sql detail(db, QStringLiteral("INSERT INTO order_detail(order_id,barcode,amount,unit,subtotal)"
+                                  " VALUES(:id,:b,:q,:u,:t)"));
+    for (const SaleLine &l : sale.lines) {
+        detail.bind(QStringLiteral(":id"), out.serial)
+            .bind(QStringLiteral(":b"), l.barcode)
+            .bind(QStringLiteral(":q"), l.quantity)
+            .bind(QStringLiteral(":u"), l.unit)
+            .bind(QStringLiteral(":t"), l.lineTotal)
+            .exec();
+    }
+    // Runs without a member too (empty card number), as the counter always did.
+    Sql(db, QStringLiteral("UPDATE member SET addup=CASE WHEN addup IS NULL THEN :p ELSE addup+:p END,"
+                           "buy_times=buy_times+1,discount=:d WHERE card_id=:c"))
+        .bind(QStringLiteral(":p"), cp.points)
+        .bind(QStringLiteral(":d"), sale.memberDiscount)
+        .bind(QStringLiteral(":c"), sale.cardNo)
+        .exec();
+    if (sale.salesId > 0) {
+        Sql(db, QStringLiteral("UPDATE sales SET amount=coalesce(amount,0)+:m WHERE sales_id=:id"))
+            .bind(QStringLiteral(":m"), sale.realMoney)
+            .bind(QStringLiteral(":id"), sale.salesId)
+            .exec();
+    }
+    for (const SaleLine &l : sale.lines)
+        lowerStock(db, l);
+    tx.commit();
+    return out;
+}

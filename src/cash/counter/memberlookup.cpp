@@ -1,0 +1,57 @@
+#include "cash/counter/memberlookup.h"
+
+#include "store/sql.h"
+
+#include <QtMath>
+
+namespace {
+
+std::optional<MemberRow> firstWhere(const QSqlDatabase &db, const QString &column, const QString &value)
+{
+    // column comes from FindMember below, never from outside.
+    Sql q(db, QStringLiteral("SELECT card_id,name,addup,exchange,discount,mtype FROM member WHERE %1=:v"
+                             " ORDER BY rowid LIMIT 1").arg(column));
+    q.bind(QStringLiteral(":v"), value).exec();
+    if (!q.next())
+        return std::nullopt;
+    MemberRow m;
+    m.cardId = q.value(0).toString();
+    m.name = q.value(1).toString();
+    m.addup = int(qRound64(q.value(2).toDouble()));
+    m.exchange = q.value(3).toInt();
+    m.discount = q.value(4).isNull() ? 100 : q.value(4).toInt();
+    m.mtype = q.value(5).toString();
+    return m;
+}
+
+}  // namespace
+
+std::optional<MemberRow> FindMember(const QSqlDatabase &db, const QString &key)
+{
+    for (const char *column : {"card_id", "name", "tel"}) {
+        if (auto m = firstWhere(db, QString::fromLatin1(column), key))
+            return m;
+    }
+    return std::nullopt;
+}
+
+void RegisterCard(const QSqlDatabase &db, const QString &cardId)
+{
+    Sql(db, QStringLiteral("INSERT INTO member(card_id) VALUES(:c)")).bind(QStringLiteral(":c"), cardId).exec();
+}
+
+int DiscountForPoints(const QSqlDatabase &db, int points)
+{
+    int rate = 100;
+    try {
+        Sql q(db, QStringLiteral("SELECT jifen,discount_rate FROM discount ORDER BY rowid"));
+        q.exec();
+        while (q.next()) {
+            if (q.value(0).toInt() <= points)
+                rate = q.value(1).toInt();
+        }
+    } catch (const StoreError &) {
+        // The tiers read so far stand.
+    }
+    return rate;
+}
