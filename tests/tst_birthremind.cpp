@@ -1,6 +1,8 @@
 #include "calendar/transdate.h"
 #include "cash/tools/birthdays.h"
 #include "cash/tools/birthremindform.h"
+#include "cash/shell/cashglobals.h"
+#include "cash/shell/mainform.h"
 #include "store/sql.h"
 #include "support/testsupport.h"
 
@@ -193,6 +195,45 @@ private slots:
         });
         form.showForKey();
         QCOMPARE(rows, 1);
+    }
+
+    // The counter: the reminder comes up at start with the count on the
+    // message line; F2 refreshes it and shows it modally.
+    void fromTheCounter()
+    {
+        resetCashGlobals();
+        today = QDate(2026, 4, 26);
+        TmainForm w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.createBirthRemind();
+        auto *remind = w.findChild<TbirthRemindForm *>();
+        QVERIFY(remind && remind->isVisible());
+        QCOMPARE(w.statusPanel(1)->text(), u"今日2位会员过生日"_s);
+        QTest::keyClick(remind, Qt::Key_Escape);
+        QVERIFY(!remind->isVisible());
+
+        today = QDate(2026, 6, 11);
+        bool modal = false;
+        QTimer::singleShot(0, [&] {
+            modal = QApplication::activeModalWidget() == remind;
+            QTest::keyClick(remind, Qt::Key_Return);
+        });
+        QTest::keyClick(w.findChild<QWidget *>(u"barcodeinputEdit"_s), Qt::Key_F2);
+        QVERIFY(modal);
+        QCOMPARE(w.statusPanel(1)->text(), u"今日1位会员过生日"_s);
+        QCOMPARE(w.findChildren<TbirthRemindForm *>().size(), 1);
+    }
+
+    void nobodyLeavesTheMessageLine()
+    {
+        resetCashGlobals();
+        today = QDate(2026, 1, 2);
+        TmainForm w;
+        const QString before = w.statusPanel(1)->text();
+        w.createBirthRemind();
+        QVERIFY(!w.findChild<TbirthRemindForm *>()->isVisible());
+        QCOMPARE(w.statusPanel(1)->text(), before);
     }
 
     // F2 while the start-up window is still open refreshes it in place.

@@ -4,6 +4,7 @@
 #include "cash/shell/helpform.h"
 #include "cash/shell/keycodes.h"
 #include "cash/shell/ui/skin.h"
+#include "cash/tools/birthremindform.h"
 #include "common/appdir.h"
 #include "common/messages.h"
 #include "store/store.h"
@@ -469,8 +470,22 @@ void TmainForm::HoldSale() {}
 void TmainForm::recallHeldSale() {}
 void TmainForm::splitUnitSale() {}
 
-void TmainForm::createBirthRemind() {}
-void TmainForm::showBirthRemind() {}
+// The one birthday reminder of the run, made at its first use; its count
+// goes to the message line.
+static TbirthRemindForm *birthRemind(TmainForm *main)
+{
+    auto *remind = main->findChild<TbirthRemindForm *>();
+    if (!remind) {
+        remind = new TbirthRemindForm(main);
+        QObject::connect(remind, &TbirthRemindForm::messageLine, main,
+                         [main](const QString &text) { main->setStatusText(1, text); });
+    }
+    return remind;
+}
+
+void TmainForm::createBirthRemind() { birthRemind(this)->FormCreate(); }
+
+void TmainForm::showBirthRemind() { birthRemind(this)->showForKey(); }
 void TmainForm::goodsQueryClick() {}
 void TmainForm::tongjiClick() {}
 void TmainForm::salesClick() {}
