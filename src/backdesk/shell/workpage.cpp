@@ -1,5 +1,8 @@
 #include "backdesk/shell/workpage.h"
 
+#include "backdesk/shell/peoplepage.h"
+#include "backdesk/shell/settingspage.h"
+
 #include <QHash>
 #include <QWidget>
 
@@ -21,6 +24,10 @@ const QHash<QString, Factory> &factories()
 {
     static const QHash<QString, Factory> table = {
         // {QStringLiteral("sheet object name"), make<PageClass>},
+        {QStringLiteral("sellerSheet"), make<SellerPage>},
+        {QStringLiteral("SalesSheet"), make<SalesPage>},
+        {QStringLiteral("settingSheet"), make<SettingPage>},
+        {QStringLiteral("cashsetSheet"), make<CashSetPage>},
     };
     return table;
 }
