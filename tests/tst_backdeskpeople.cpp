@@ -2,6 +2,7 @@
 #include "backdesk/shell/people.h"
 #include "common/moneytext.h"
 #include "common/password.h"
+#include "common/signin.h"
 #include "store/store.h"
 #include "support/testsupport.h"
 #include "support/typing.h"
@@ -111,8 +112,10 @@ private slots:
         QCOMPARE(s.msgs.last(), QStringLiteral("修改保存成功。"));
         const QString stored = storedPass(s, QStringLiteral("小王"));
         QVERIFY(!stored.contains(QStringLiteral("Xw-2024")));
-        QVERIFY(CheckPassword(QStringLiteral("Xw-2024"), stored));
-        QVERIFY(!CheckPassword(QStringLiteral("xw-2024"), stored));
+        // The counter's sign-in takes the password as typed, and only that.
+        QVERIFY(signin::accounts(s.db(), false).contains(QStringLiteral("小王")));
+        QVERIFY(signin::check(s.db(), QStringLiteral("小王"), QStringLiteral("Xw-2024")));
+        QVERIFY(!signin::check(s.db(), QStringLiteral("小王"), QStringLiteral("xw-2024")));
         QCOMPARE(s.scalar(QStringLiteral("select admin from seller where seller='小王'")).toInt(), 0);
         // The new account is the chosen row, browsing again.
         QCOMPARE(d.get<QLineEdit>("sellerEdit")->text(), QStringLiteral("小王"));

@@ -1,5 +1,8 @@
 #include "backdesk/shell/aboutform.h"
 #include "backdesk/shell/mainform.h"
+#include "backdesk/shell/ui/backdeskstart.h"
+#include "common/appdir.h"
+#include "common/ui/loginform.h"
 #include "store/backup.h"
 #include "store/store.h"
 
@@ -9,6 +12,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QComboBox>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -51,6 +57,55 @@ void choose(TmainForm &w, int section, int row)
 class TestBackdeskShell : public QObject {
     Q_OBJECT
 private slots:
+    void storeThatCannotBeOpenedEndsTheStart()
+    {
+        TestStore s;
+        QTemporaryDir empty;
+        setAppDir(empty.path());
+        QCOMPARE(backdesk::runBackdesk(), 1);
+        QCOMPARE(s.msgs.shown.size(), 1);
+        QCOMPARE(s.msgs.last(), QStringLiteral("无法打开数据文件！请检查文件或寻求技术支持！"));
+        QCOMPARE(s.msgs.shown.last().caption, QStringLiteral("启动错误！"));
+        setAppDir(s.dir());
+    }
+
+    void signInOpensTheMainWindowUntilItCloses()
+    {
+        TestStore s;
+        // An older store is upgraded on the way in.
+        s.exec(QStringLiteral("drop table dx"));
+        s.exec(QStringLiteral("insert into seller(seller,admin,pass) values('收银员',0,'')"));
+        QStringList accounts;
+        bool mainShown = false;
+        QTimer::singleShot(0, [&] {
+            auto *login = qobject_cast<TloginForm *>(QApplication::activeModalWidget());
+            QVERIFY(login);
+            QCOMPARE(login->windowTitle(), QStringLiteral("收银系统后台管理登录"));
+            auto *users = login->findChild<QComboBox *>(QStringLiteral("UserCbx"));
+            for (int i = 0; i < users->count(); ++i)
+                accounts << users->itemText(i);
+            auto *pass = login->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+            QTest::keyClicks(pass, QStringLiteral("admin"));
+            QTest::keyClick(pass, Qt::Key_Return);
+            QTimer::singleShot(0, [&] {
+                TmainForm *w = nullptr;
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    w = w ? w : qobject_cast<TmainForm *>(top);
+                QVERIFY(w);
+                mainShown = w->isVisible() && w->windowState().testFlag(Qt::WindowMaximized);
+                QCOMPARE(w->operatorName(), QStringLiteral("admin"));
+                s.msgs.answers = {Messages::Answer::No};
+                w->close();
+            });
+        });
+        QCOMPARE(backdesk::runBackdesk(), 0);
+        QCOMPARE(accounts, QStringList{QStringLiteral("admin")});
+        QVERIFY(mainShown);
+        QCOMPARE(s.msgs.last(), QStringLiteral("是否备份数据库？"));
+        store::open(s.path());
+        QVERIFY(s.db().tables().contains(QStringLiteral("dx")));
+    }
+
     void startsOnTheWelcomePage()
     {
         TestStore s;

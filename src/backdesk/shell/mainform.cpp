@@ -392,6 +392,7 @@ void TmainForm::closeEvent(QCloseEvent *event)
     }
     m_timer->stop();
     event->accept();
+    emit closed();
 }
 
 void TmainForm::closingBackup()

@@ -37,6 +37,8 @@ public:
 
 signals:
     void storeChanged();
+    // The window was closed for good (after the closing question).
+    void closed();
 
 public slots:
     void bsSkinButtonsBar1Sections0Items0Click();

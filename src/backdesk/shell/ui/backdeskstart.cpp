@@ -1,0 +1,38 @@
+#include "backdesk/shell/ui/backdeskstart.h"
+
+#include "backdesk/shell/mainform.h"
+#include "backdesk/shell/workpage.h"
+#include "common/appdir.h"
+#include "common/messages.h"
+#include "common/ui/loginform.h"
+#include "store/store.h"
+
+#include <QApplication>
+#include <memory>
+
+namespace backdesk {
+
+int runBackdesk()
+{
+    QApplication::setApplicationDisplayName(QStringLiteral("禾青药店收银系统"));
+    try {
+        store::dataModuleCreate(appDir() + QStringLiteral("db.mdb"));
+    } catch (const StoreError &) {
+        messages().warn(store::kOpenErrorText, store::kOpenErrorCaption);
+        return 1;
+    }
+    int code = 0;
+    if (const std::optional<QString> name = signInAdministrator()) {
+        TmainForm main(*name);
+        // Closing the main window ends the program, whatever else is open.
+        QObject::connect(&main, &TmainForm::closed, qApp, &QApplication::quit, Qt::QueuedConnection);
+        main.showMaximized();
+        // Kept for the whole run, hidden until a report is shown.
+        const std::unique_ptr<QWidget> preview(createPreviewWindow(&main));
+        code = QApplication::exec();
+    }
+    store::close();
+    return code;
+}
+
+}  // namespace backdesk
