@@ -1,0 +1,207 @@
+#include "cash/counter/heldindex.h"
+
+#include "common/moneytext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <algorithm>
+#include <optional>
+
+namespace held {
+
+namespace {
+
+const QString kFormat = QStringLiteral("cash-held-sale");
+constexpr int kVersion = 1;
+
+QString attr(const QXmlStreamAttributes &a, const char *name)
+{
+    return a.value(QLatin1String(name)).toString();
+}
+
+void writeIndex(const QString &dir, const QList<Entry> &entries)
+{
+    QSaveFile f(indexPath(dir));
+    if (!f.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("无法写入挂单列表文件 hlist.xml：") + f.errorString());
+    QXmlStreamWriter w(&f);
+    w.setAutoFormatting(true);
+    w.writeStartDocument();
+    w.writeStartElement(QStringLiteral("hlist"));
+    for (const Entry &e : entries) {
+        w.writeStartElement(QStringLiteral("item"));
+        w.writeAttribute(QStringLiteral("no"), e.no);
+        w.writeAttribute(QStringLiteral("date"), e.date);
+        w.writeAttribute(QStringLiteral("sum"), e.sum);
+        w.writeAttribute(QStringLiteral("by"), e.by);
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    w.writeEndDocument();
+    if (w.hasError() || !f.commit())
+        throw Error(QStringLiteral("无法写入挂单列表文件 hlist.xml：") + f.errorString());
+}
+
+QJsonObject entryJson(const Entry &e)
+{
+    return {{QStringLiteral("no"), e.no}, {QStringLiteral("date"), e.date},
+            {QStringLiteral("sum"), e.sum}, {QStringLiteral("by"), e.by}};
+}
+
+Entry entryOf(const QJsonObject &o)
+{
+    return {o.value(QStringLiteral("no")).toString(), o.value(QStringLiteral("date")).toString(),
+            o.value(QStringLiteral("sum")).toString(), o.value(QStringLiteral("by")).toString()};
+}
+
+// Parses a line file; nothing when it is not one.
+std::optional<LineFile> parseLineFile(const QByteArray &bytes)
+{
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject o = doc.object();
+    if (o.value(QStringLiteral("format")).toString() != kFormat || o.value(QStringLiteral("version")).toInt() != kVersion
+        || !o.value(QStringLiteral("lines")).isArray())
+        return std::nullopt;
+    return LineFile{entryOf(o.value(QStringLiteral("entry")).toObject()), o.value(QStringLiteral("lines")).toArray()};
+}
+
+}  // namespace
+
+QString indexPath(const QString &dir) { return QDir(dir).filePath(QStringLiteral("hlist.xml")); }
+
+QString lineFilePath(const QString &dir, const QString &serial)
+{
+    return QDir(dir).filePath(serial + QStringLiteral(".txt"));
+}
+
+Index readIndex(const QString &dir)
+{
+    Index out;
+    QFile f(indexPath(dir));
+    if (!f.exists())
+        return out;
+    if (!f.open(QIODevice::ReadOnly)) {
+        out.damaged = true;
+        return out;
+    }
+    QXmlStreamReader r(&f);
+    // The root's name does not matter; only its "item" children count.
+    if (!r.readNextStartElement()) {
+        out.damaged = true;
+        return out;
+    }
+    while (r.readNextStartElement()) {
+        if (r.name() == QLatin1String("item")) {
+            const QXmlStreamAttributes a = r.attributes();
+            out.entries << Entry{attr(a, "no"), attr(a, "date"), attr(a, "sum"), attr(a, "by")};
+        }
+        r.skipCurrentElement();
+    }
+    if (r.hasError())
+        out.damaged = true;
+    return out;
+}
+
+QString freeSerial(const QString &dir, const QDateTime &now)
+{
+    const Index idx = readIndex(dir);
+    for (QDateTime t = now;; t = t.addSecs(1)) {
+        const QString serial = SaleSerial(t);
+        const bool listed = std::any_of(idx.entries.cbegin(), idx.entries.cend(),
+                                        [&](const Entry &e) { return e.no == serial; });
+        if (!listed && !QFile::exists(lineFilePath(dir, serial)))
+            return serial;
+    }
+}
+
+void hold(const QString &dir, const Entry &entry, const QJsonArray &lines)
+{
+    Index idx = readIndex(dir);
+    if (idx.damaged)
+        idx.entries = repairIndex(dir);
+
+    const QString path = lineFilePath(dir, entry.no);
+    {
+        QSaveFile f(path);
+        const QJsonObject o{{QStringLiteral("format"), kFormat}, {QStringLiteral("version"), kVersion},
+                            {QStringLiteral("entry"), entryJson(entry)}, {QStringLiteral("lines"), lines}};
+        if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(o).toJson()) < 0 || !f.commit())
+            throw Error(QStringLiteral("无法写入挂单文件 ") + entry.no + QStringLiteral(".txt：") + f.errorString());
+    }
+    idx.entries << entry;
+    try {
+        writeIndex(dir, idx.entries);
+    } catch (const Error &) {
+        QFile::remove(path);
+        throw;
+    }
+}
+
+LineFile readLineFile(const QString &dir, const QString &serial)
+{
+    QFile f(lineFilePath(dir, serial));
+    if (!f.exists())
+        throw Error(QStringLiteral("挂单文件 ") + serial + QStringLiteral(".txt 不存在，无法取单。"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("无法读取挂单文件 ") + serial + QStringLiteral(".txt：") + f.errorString());
+    const std::optional<LineFile> lf = parseLineFile(f.readAll());
+    if (!lf)
+        throw Error(QStringLiteral("挂单文件 ") + serial + QStringLiteral(".txt 已损坏，无法取单。"));
+    return *lf;
+}
+
+void remove(const QString &dir, const QString &serial)
+{
+    Index idx = readIndex(dir);
+    QFile::remove(lineFilePath(dir, serial));
+    if (idx.damaged)
+        return;  // a damaged index is rebuilt at the next hold
+    const auto gone = idx.entries.removeIf([&](const Entry &e) { return e.no == serial; });
+    if (gone == 0)
+        return;
+    try {
+        writeIndex(dir, idx.entries);
+    } catch (const Error &) {
+    }
+}
+
+QList<Entry> repairIndex(const QString &dir)
+{
+    const QString bad = indexPath(dir) + QStringLiteral(".bad");
+    QFile::remove(bad);
+    if (QFile::exists(indexPath(dir)) && !QFile::rename(indexPath(dir), bad))
+        throw Error(QStringLiteral("挂单列表文件 hlist.xml 已损坏，且无法移开，请检查程序文件夹。"));
+    return rebuildIndex(dir);
+}
+
+QList<Entry> rebuildIndex(const QString &dir)
+{
+    static const QRegularExpression name(QStringLiteral("^\\d{11}\\.txt$"));
+    QList<Entry> entries;
+    const QFileInfoList files = QDir(dir).entryInfoList({QStringLiteral("*.txt")}, QDir::Files);
+    for (const QFileInfo &fi : files) {
+        if (!name.match(fi.fileName()).hasMatch())
+            continue;
+        QFile f(fi.filePath());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        if (const std::optional<LineFile> lf = parseLineFile(f.readAll()))
+            entries << lf->entry;
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return a.date != b.date ? a.date < b.date : a.no < b.no;
+    });
+    writeIndex(dir, entries);
+    return entries;
+}
+
+}  // namespace held

@@ -1,0 +1,105 @@
+#include "cash/counter/refund.h"
+
+#include "store/sql.h"
+
+std::optional<ReceiptLines> FindReceiptLines(const QSqlDatabase &db, const QString &serial)
+{
+    Sql q(db, QStringLiteral("SELECT goods.barcode AS goods_code,goods_no,name,order_detail.amount AS goods_amount,"
+                             "subtotal FROM order_detail INNER JOIN goods ON goods.barcode=order_detail.barcode"
+                             " WHERE order_id=:id ORDER BY detail_id"));
+    q.bind(QStringLiteral(":id"), serial).exec();
+    ReceiptLines out;
+    while (q.next()) {
+        RefundRow r;
+        r.barcode = q.value(0).toString();
+        r.goodsNo = q.value(1).toString();
+        r.name = q.value(2).toString();
+        r.quantity = q.value(3).toInt();
+        r.money = q.money(4).toCents();
+        out.rows << r;
+    }
+    if (out.rows.isEmpty())
+        return std::nullopt;
+    Sql card(db, QStringLiteral("SELECT card_id FROM orderlist WHERE order_id=:id"));
+    card.bind(QStringLiteral(":id"), serial).exec();
+    if (card.next())
+        out.cardId = card.value(0).toString();
+    return out;
+}
+
+RefundTotals RefundTotalsOf(const QList<RefundRow> &rows)
+{
+    RefundTotals t;
+    for (const RefundRow &r : rows) {
+        if (!r.ticked)
+            continue;
+        t.anyTicked = true;
+        t.quantity += r.quantity;
+        t.money += r.money;
+    }
+    return t;
+}
+
+namespace {
+
+QString freeReturnId(const QSqlDatabase &db, const QDateTime &now)
+{
+    Sql q(db, QStringLiteral("SELECT 1 FROM orderlist WHERE order_id=:id"));
+    for (QDateTime t = now;; t = t.addSecs(1)) {
+        const QString id = t.toString(QStringLiteral("yyyyMMddhhmmss"));
+        q.bind(QStringLiteral(":id"), id).exec();
+        if (!q.next())
+            return id;
+        q.query().finish();
+    }
+}
+
+}  // namespace
+
+RecordedReturn RecordReturn(const QSqlDatabase &db, const ReturnRecord &r, const QDateTime &now)
+{
+    RecordedReturn out;
+    const int rate = qMax(1, r.pointsRate);
+    out.points = double(r.refund.raw()) / double(Money::kScale) / rate;
+
+    Transaction tx(db);
+    Sql cost(db, QStringLiteral("SELECT costprice FROM goods WHERE barcode=:b ORDER BY rowid LIMIT 1"));
+    for (const RefundRow &row : r.rows) {
+        if (!row.ticked)
+            continue;
+        cost.bind(QStringLiteral(":b"), row.barcode).exec();
+        if (cost.next())
+            out.totalCost += cost.money(0) * row.quantity;
+        cost.query().finish();
+    }
+
+    out.orderId = freeReturnId(db, now);
+    Sql(db, QStringLiteral("INSERT INTO orderlist(order_id,card_id,total_cost,total_money,seller,date)"
+                           " VALUES(:id,:card,:cost,:money,:seller,:date)"))
+        .bind(QStringLiteral(":id"), out.orderId)
+        .bind(QStringLiteral(":card"), r.cardId)
+        .bind(QStringLiteral(":cost"), -out.totalCost)
+        .bind(QStringLiteral(":money"), -r.refund)
+        .bind(QStringLiteral(":seller"), r.seller)
+        .bind(QStringLiteral(":date"), now.date())
+        .exec();
+    Sql detail(db, QStringLiteral("INSERT INTO order_detail(order_id,barcode,amount,subtotal) VALUES(:id,:b,:q,:t)"));
+    Sql stock(db, QStringLiteral("UPDATE goods SET bamount=bamount+:q WHERE barcode=:b"));
+    for (const RefundRow &row : r.rows) {
+        if (!row.ticked)
+            continue;
+        detail.bind(QStringLiteral(":id"), out.orderId)
+            .bind(QStringLiteral(":b"), row.barcode)
+            .bind(QStringLiteral(":q"), -row.quantity)
+            .bind(QStringLiteral(":t"), -row.money)
+            .exec();
+        stock.bind(QStringLiteral(":q"), row.quantity).bind(QStringLiteral(":b"), row.barcode).exec();
+    }
+    // Runs for every return; an empty card number matches no member.
+    Sql(db, QStringLiteral("UPDATE member SET addup=addup-:p,buy_times=buy_times+1 WHERE card_id=:c"))
+        .bind(QStringLiteral(":p"), out.points)
+        .bind(QStringLiteral(":c"), r.cardId)
+        .exec();
+    tx.commit();
+    return out;
+}
