@@ -5,7 +5,8 @@
 std::optional<ReceiptLines> FindReceiptLines(const QSqlDatabase &db, const QString &serial)
 {
     Sql q(db, QStringLiteral("SELECT goods.barcode AS goods_code,goods_no,name,order_detail.amount AS goods_amount,"
-                             "subtotal FROM order_detail INNER JOIN goods ON goods.barcode=order_detail.barcode"
+                             "subtotal,order_detail.unit,goods.sunit,goods.bunit,goods.btos"
+                             " FROM order_detail INNER JOIN goods ON goods.barcode=order_detail.barcode"
                              " WHERE order_id=:id ORDER BY detail_id"));
     q.bind(QStringLiteral(":id"), serial).exec();
     ReceiptLines out;
@@ -16,6 +17,9 @@ std::optional<ReceiptLines> FindReceiptLines(const QSqlDatabase &db, const QStri
         r.name = q.value(2).toString();
         r.quantity = q.value(3).toInt();
         r.money = q.money(4).toCents();
+        const QString unit = q.value(5).toString();
+        r.split = !unit.isEmpty() && unit == q.value(6).toString() && unit != q.value(7).toString()
+                  && q.value(8).toInt() > 0;
         out.rows << r;
     }
     if (out.rows.isEmpty())
@@ -63,14 +67,17 @@ RecordedReturn RecordReturn(const QSqlDatabase &db, const ReturnRecord &r, const
     out.points = double(r.refund.raw()) / double(Money::kScale) / rate;
 
     Transaction tx(db);
-    Sql cost(db, QStringLiteral("SELECT costprice FROM goods WHERE barcode=:b ORDER BY rowid LIMIT 1"));
+    Sql goods(db, QStringLiteral("SELECT costprice,btos,samount FROM goods WHERE barcode=:b ORDER BY rowid LIMIT 1"));
     for (const RefundRow &row : r.rows) {
         if (!row.ticked)
             continue;
-        cost.bind(QStringLiteral(":b"), row.barcode).exec();
-        if (cost.next())
-            out.totalCost += cost.money(0) * row.quantity;
-        cost.query().finish();
+        goods.bind(QStringLiteral(":b"), row.barcode).exec();
+        if (goods.next()) {
+            const int btos = goods.value(1).toInt();
+            out.totalCost += row.split && btos > 0 ? goods.money(0).mulDiv(row.quantity, btos)
+                                                   : goods.money(0) * row.quantity;
+        }
+        goods.query().finish();
     }
 
     out.orderId = freeReturnId(db, now);
@@ -84,7 +91,8 @@ RecordedReturn RecordReturn(const QSqlDatabase &db, const ReturnRecord &r, const
         .bind(QStringLiteral(":date"), now.date())
         .exec();
     Sql detail(db, QStringLiteral("INSERT INTO order_detail(order_id,barcode,amount,subtotal) VALUES(:id,:b,:q,:t)"));
-    Sql stock(db, QStringLiteral("UPDATE goods SET bamount=bamount+:q WHERE barcode=:b"));
+    Sql whole(db, QStringLiteral("UPDATE goods SET bamount=bamount+:q WHERE barcode=:b"));
+    Sql split(db, QStringLiteral("UPDATE goods SET bamount=bamount+:q,samount=:s WHERE barcode=:b"));
     for (const RefundRow &row : r.rows) {
         if (!row.ticked)
             continue;
@@ -93,7 +101,24 @@ RecordedReturn RecordReturn(const QSqlDatabase &db, const ReturnRecord &r, const
             .bind(QStringLiteral(":q"), -row.quantity)
             .bind(QStringLiteral(":t"), -row.money)
             .exec();
-        stock.bind(QStringLiteral(":q"), row.quantity).bind(QStringLiteral(":b"), row.barcode).exec();
+        int btos = 0, loose = 0;
+        if (row.split) {
+            goods.bind(QStringLiteral(":b"), row.barcode).exec();
+            if (goods.next()) {
+                btos = goods.value(1).toInt();
+                loose = goods.value(2).toInt() + row.quantity;
+            }
+            goods.query().finish();
+        }
+        if (btos > 0) {
+            // Loose units go back to the split stock; full boxes of them to bamount.
+            split.bind(QStringLiteral(":q"), loose / btos)
+                .bind(QStringLiteral(":s"), loose % btos)
+                .bind(QStringLiteral(":b"), row.barcode)
+                .exec();
+        } else {
+            whole.bind(QStringLiteral(":q"), row.quantity).bind(QStringLiteral(":b"), row.barcode).exec();
+        }
     }
     // Runs for every return; an empty card number matches no member.
     Sql(db, QStringLiteral("UPDATE member SET addup=addup-:p,buy_times=buy_times+1 WHERE card_id=:c"))

@@ -19,10 +19,13 @@ struct RefundRow {
     int quantity = 0;  // whole number, in the unit it was sold in
     Money money;       // the refund for the row, two decimals as listed
     bool ticked = false;
+    bool split = false;  // sold in the split unit: quantity counts split units
 };
 
 struct ReceiptLines {
-    QList<RefundRow> rows;  // unticked, in store order; lines of deleted goods are left out
+    // Unticked, in store order; lines of deleted goods are left out. A line
+    // sold in the goods' split unit is marked split.
+    QList<RefundRow> rows;
     QString cardId;         // the receipt's member card, empty when none
 };
 // The lines of the receipt with this serial (used as typed, as a value).
@@ -52,8 +55,10 @@ struct RecordedReturn {
 
 // Writes the return dated now.date() in one transaction: the orderlist row,
 // one order_detail row per ticked row (negative amount and subtotal), the
-// whole-unit stock of each ticked row back up, the card's points down by
-// refund / pointsRate and its visits up by one. The order_id is now as
+// stock of each ticked row back up, the card's points down by
+// refund / pointsRate and its visits up by one. Split units go back into the
+// loose split stock, whole units made up of them into bamount; their cost is
+// costprice / btos each. The order_id is now as
 // yyyyMMddhhmmss, or of the next second that no receipt uses yet. Throws
 // StoreError; then nothing was written.
 RecordedReturn RecordReturn(const QSqlDatabase &db, const ReturnRecord &r, const QDateTime &now);
