@@ -1,11 +1,15 @@
 // The returns dialog driven from the keyboard, and what a return records.
 #include "cash/counter/refundform.h"
+#include "cash/shell/cashglobals.h"
+#include "cash/shell/mainform.h"
 #include "store/sql.h"
 #include "store/store.h"
 #include "support/goodsfixture.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -313,6 +317,33 @@ private slots:
         QCOMPARE(orderCount(), before);
         QCOMPARE(goodsInt("6901", "bamount"), 10);
         QCOMPARE(scalar(u"SELECT buy_times FROM member WHERE card_id='M001'"_s).toInt(), 3);
+    }
+
+    // The counter's "退货" opens the dialog for the signed-in cashier.
+    void fromTheCounter()
+    {
+        form.reset();
+        resetCashGlobals();
+        cashGlobals().operatorName = u"李四"_s;
+        TmainForm w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<TrefundForm *>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            title = dlg->windowTitle();
+            QLineEdit *serial = dlg->findChild<QLineEdit *>(u"liushuhaoEdit"_s);
+            QTest::keyClicks(serial, u"60306100000"_s);
+            QTest::keyClick(serial, Qt::Key_Return);
+            auto *l = dlg->findChild<QTreeWidget *>(u"ListView"_s);
+            QTest::keyClick(l, Qt::Key_Right);
+            QTest::mouseClick(dlg->findChild<QPushButton *>(u"OKbtn"_s), Qt::LeftButton);
+        });
+        QTest::mouseClick(w.findChild<QPushButton *>(u"refundBtn"_s), Qt::LeftButton);
+        QCOMPARE(title, u"退货操作"_s);
+        QCOMPARE(scalar(u"SELECT seller FROM orderlist WHERE order_id='%1'"_s.arg(returnId())).toString(), u"李四"_s);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
 
     // Two returns in the same second get distinct fourteen-digit ids.

@@ -1,5 +1,6 @@
 #include "cash/shell/mainform.h"
 
+#include "cash/counter/refundform.h"
 #include "cash/shell/cashglobals.h"
 #include "cash/shell/helpform.h"
 #include "cash/shell/keycodes.h"
@@ -457,7 +458,11 @@ void TmainForm::closeEvent(QCloseEvent *e)
 // Handlers whose windows are not built yet do nothing.
 
 void TmainForm::settingBtnClick() {}
-void TmainForm::refundBtnClick() {}
+void TmainForm::refundBtnClick()
+{
+    TrefundForm dlg(cashGlobals().operatorName, cashGlobals().shop.pointsRate, this);
+    dlg.exec();
+}
 
 void TmainForm::N1Click() {}
 void TmainForm::N2Click() {}
