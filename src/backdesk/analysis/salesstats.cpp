@@ -1,0 +1,291 @@
+#include "backdesk/analysis/salesstats.h"
+
+#include "common/moneytext.h"
+#include "store/sql.h"
+
+#include <QSqlRecord>
+
+namespace analysis {
+
+void StatTableModel::setTable(Table t)
+{
+    beginResetModel();
+    m_t = std::move(t);
+    endResetModel();
+}
+
+int StatTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_t.rows.size());
+}
+
+int StatTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_t.captions.size());
+}
+
+QVariant StatTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_t.rows.size() || index.column() >= m_t.captions.size())
+        return {};
+    const QVariant &v = m_t.rows[index.row()].value(index.column());
+    const bool money = m_t.moneyColumns.contains(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        if (v.isNull())
+            return QString();
+        return money ? moneyHash(Money::fromRaw(v.toLongLong())) : v.toString();
+    case Qt::EditRole:
+        return v;
+    case Qt::TextAlignmentRole:
+        return money ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    default:
+        return {};
+    }
+}
+
+QVariant StatTableModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_t.captions.size())
+        return m_t.captions[section];
+    return QAbstractTableModel::headerData(section, o, role);
+}
+
+namespace {
+
+bool allOperators(const QString &seller)
+{
+    return seller.isEmpty() || seller == kAllOperators;
+}
+
+Table tableOf(Sql &q, const QStringList &captions, const QSet<int> &money)
+{
+    Table t;
+    t.captions = captions;
+    t.moneyColumns = money;
+    while (q.next()) {
+        QVariantList row;
+        for (int c = 0; c < captions.size(); ++c)
+            row << q.value(c);
+        t.rows << row;
+    }
+    return t;
+}
+
+Rows rowsOf(Sql &q)
+{
+    Rows out;
+    while (q.next()) {
+        const QSqlRecord rec = q.query().record();
+        Row r;
+        for (int c = 0; c < rec.count(); ++c)
+            r.insert(rec.fieldName(c), q.value(c));
+        out << r;
+    }
+    return out;
+}
+
+Totals totalsOf(Sql &q)
+{
+    Totals t;
+    if (q.next()) {
+        t.takings = q.money(0);
+        t.profit = t.takings - q.money(1);
+    }
+    return t;
+}
+
+qint64 wholeOf(Sql &q)
+{
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+// The year as a half-open date range, so that the date index serves it.
+QDate yearStart(int year)
+{
+    return QDate(year, 1, 1);
+}
+
+}  // namespace
+
+QStringList operatorChoices(const QSqlDatabase &db)
+{
+    QStringList out{kAllOperators};
+    Sql q(db, QStringLiteral("SELECT seller FROM seller ORDER BY rowid"));
+    q.exec();
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+Table dayReceipts(const QSqlDatabase &db, QDate day, const QString &seller)
+{
+    QString s = QStringLiteral(
+        "SELECT order_id, card_id, total_money, total_money-total_cost, seller FROM orderlist WHERE date=:d");
+    if (!allOperators(seller))
+        s += QStringLiteral(" AND seller=:s");
+    Sql q(db, s);
+    q.bind(QStringLiteral(":d"), day);
+    if (!allOperators(seller))
+        q.bind(QStringLiteral(":s"), seller);
+    q.exec();
+    return tableOf(q, {QStringLiteral("流水号"), QStringLiteral("会员卡"), QStringLiteral("销售额"),
+                       QStringLiteral("毛利润"), QStringLiteral("收银员")},
+                   {2, 3});
+}
+
+Totals dayTotals(const QSqlDatabase &db, QDate day)
+{
+    Sql q(db, QStringLiteral("SELECT coalesce(sum(total_money),0), coalesce(sum(total_cost),0) FROM orderlist WHERE date=:d"));
+    q.bind(QStringLiteral(":d"), day).exec();
+    return totalsOf(q);
+}
+
+Table rangeReceipts(const QSqlDatabase &db, QDate from, QDate to, const QString &seller)
+{
+    QString s = QStringLiteral("SELECT order_id, total_money, seller FROM orderlist WHERE date>=:f AND date<=:t");
+    if (!allOperators(seller))
+        s += QStringLiteral(" AND seller=:s");
+    Sql q(db, s);
+    q.bind(QStringLiteral(":f"), from).bind(QStringLiteral(":t"), to);
+    if (!allOperators(seller))
+        q.bind(QStringLiteral(":s"), seller);
+    q.exec();
+    return tableOf(q, {QStringLiteral("流水号"), QStringLiteral("销售额"), QStringLiteral("收银员")}, {1});
+}
+
+Money columnSum(const Table &t, const QString &caption)
+{
+    const int c = t.column(caption);
+    Money sum;
+    if (c < 0)
+        return sum;
+    for (const QVariantList &r : t.rows)
+        sum += Money::fromRaw(r.value(c).toLongLong());
+    return sum;
+}
+
+Totals rangeTotals(const QSqlDatabase &db, QDate from, QDate to)
+{
+    Sql q(db, QStringLiteral("SELECT coalesce(sum(total_money),0), coalesce(sum(total_cost),0) FROM orderlist WHERE date>=:f AND date<=:t"));
+    q.bind(QStringLiteral(":f"), from).bind(QStringLiteral(":t"), to).exec();
+    return totalsOf(q);
+}
+
+Totals yearTotals(const QSqlDatabase &db, int year)
+{
+    Sql q(db, QStringLiteral("SELECT coalesce(sum(total_money),0), coalesce(sum(total_cost),0) FROM orderlist WHERE date>=:a AND date<:b"));
+    q.bind(QStringLiteral(":a"), yearStart(year)).bind(QStringLiteral(":b"), yearStart(year + 1)).exec();
+    return totalsOf(q);
+}
+
+Rows dayReportReceipts(const QSqlDatabase &db, QDate day)
+{
+    Sql q(db, QStringLiteral("SELECT order_id, date, total_money, total_cost, seller, card_id, Sales_id "
+                             "FROM orderlist WHERE date=:d ORDER BY order_id"));
+    q.bind(QStringLiteral(":d"), day).exec();
+    return rowsOf(q);
+}
+
+QHash<QString, Rows> dayReportLines(const QSqlDatabase &db, QDate day)
+{
+    Sql q(db, QStringLiteral("SELECT d.order_id, d.barcode, g.name AS gname, d.amount, d.unit, d.subtotal "
+                             "FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id "
+                             "LEFT JOIN goods g ON g.barcode=d.barcode "
+                             "WHERE o.date=:d ORDER BY d.order_id, d.detail_id"));
+    q.bind(QStringLiteral(":d"), day).exec();
+    QHash<QString, Rows> out;
+    for (const Row &r : rowsOf(q))
+        out[r.value(QStringLiteral("order_id")).toString()] << r;
+    return out;
+}
+
+qint64 dayQuantity(const QSqlDatabase &db, QDate day)
+{
+    Sql q(db, QStringLiteral("SELECT coalesce(sum(d.amount),0) FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id "
+                             "WHERE o.date=:d"));
+    q.bind(QStringLiteral(":d"), day).exec();
+    return wholeOf(q);
+}
+
+qint64 rangeQuantity(const QSqlDatabase &db, QDate from, QDate to)
+{
+    Sql q(db, QStringLiteral("SELECT coalesce(sum(d.amount),0) FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id "
+                             "WHERE o.date>=:f AND o.date<=:t"));
+    q.bind(QStringLiteral(":f"), from).bind(QStringLiteral(":t"), to).exec();
+    return wholeOf(q);
+}
+
+qint64 yearQuantity(const QSqlDatabase &db, int year)
+{
+    Sql q(db, QStringLiteral("SELECT coalesce(sum(d.amount),0) FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id "
+                             "WHERE o.date>=:a AND o.date<:b"));
+    q.bind(QStringLiteral(":a"), yearStart(year)).bind(QStringLiteral(":b"), yearStart(year + 1)).exec();
+    return wholeOf(q);
+}
+
+Rows monthReportRows(const QSqlDatabase &db, QDate from, QDate to)
+{
+    Sql q(db, QStringLiteral("SELECT coalesce(sum(total_money),0) AS sum1, coalesce(sum(total_money),0)-coalesce(sum(total_cost),0) AS sum2, date "
+                             "FROM orderlist WHERE date>=:f AND date<=:t GROUP BY date ORDER BY date"));
+    q.bind(QStringLiteral(":f"), from).bind(QStringLiteral(":t"), to).exec();
+    return rowsOf(q);
+}
+
+Rows rankingRows(const QSqlDatabase &db, QDate from, QDate to)
+{
+    Sql q(db, QStringLiteral(
+                  "SELECT g.goods_no, g.name, g.class_name, g.price, coalesce(sum(d.amount),0) AS sum3 "
+                  "FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id "
+                  "JOIN goods g ON g.barcode=d.barcode "
+                  "WHERE o.total_cost>0 AND o.date>=:f AND o.date<=:t "
+                  "GROUP BY g.goods_no, g.name, g.class_name, g.price ORDER BY sum3 DESC"));
+    q.bind(QStringLiteral(":f"), from).bind(QStringLiteral(":t"), to).exec();
+    return rowsOf(q);
+}
+
+Rows yearReportRows(const QSqlDatabase &db, int year)
+{
+    Sql q(db, QStringLiteral("SELECT CAST(substr(date,6,2) AS INTEGER) AS yue, coalesce(sum(total_money),0) AS sum1, "
+                             "coalesce(sum(total_money),0)-coalesce(sum(total_cost),0) AS sum2 "
+                             "FROM orderlist WHERE date>=:a AND date<:b GROUP BY substr(date,1,7) ORDER BY 1"));
+    q.bind(QStringLiteral(":a"), yearStart(year)).bind(QStringLiteral(":b"), yearStart(year + 1)).exec();
+    return rowsOf(q);
+}
+
+Rows lowStockRows(const QSqlDatabase &db, int threshold)
+{
+    Sql q(db, QStringLiteral("SELECT * FROM goods WHERE bamount<=:n ORDER BY barcode"));
+    q.bind(QStringLiteral(":n"), threshold).exec();
+    return rowsOf(q);
+}
+
+int lowStockThreshold(const QSqlDatabase &db)
+{
+    Sql q(db, QStringLiteral("SELECT low_warning FROM setting LIMIT 1"));
+    q.exec();
+    if (q.next() && !q.value(0).isNull())
+        return q.value(0).toInt();
+    return 3;
+}
+
+QString monthLabel(QDate from, QDate to)
+{
+    const QString f = QStringLiteral("yyyy年MM月");
+    if (from.year() == to.year() && from.month() == to.month())
+        return to.toString(f);
+    return from.toString(f) + QLatin1Char('-') + to.toString(f);
+}
+
+std::optional<int> yearOfEntry(const QString &entry, QDate today)
+{
+    if (entry == kThisYear)
+        return today.year();
+    bool ok = false;
+    const int y = entry.trimmed().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return y;
+}
+
+}  // namespace analysis

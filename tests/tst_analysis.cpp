@@ -1,0 +1,396 @@
+// Sales statistics, the statistics reports and the worksheet export, over a
+// store of known receipts.
+#include "backdesk/analysis/salesstats.h"
+#include "backdesk/analysis/tds2excel.h"
+#include "backdesk/analysis/ui/report.h"
+#include "backdesk/analysis/ui/reports.h"
+#include "store/sql.h"
+#include "support/testsupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlQueryModel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace analysis;
+namespace rpt = backdesk::report;
+
+namespace {
+
+qint64 yuan(const char *text)
+{
+    return Money::parse(QString::fromLatin1(text))->raw();
+}
+
+void receipt(TestStore &s, const char *id, const char *date, const char *money, const char *cost, const QString &seller,
+             const QString &card = QString())
+{
+    Sql q(s.db(), QStringLiteral("INSERT INTO orderlist(order_id,date,total_money,total_cost,seller,card_id,Sales_id) "
+                                 "VALUES(:i,:d,:m,:c,:s,:k,0)"));
+    q.bind(QStringLiteral(":i"), QString::fromLatin1(id)).bind(QStringLiteral(":d"), QString::fromLatin1(date));
+    q.bind(QStringLiteral(":m"), yuan(money)).bind(QStringLiteral(":c"), yuan(cost));
+    q.bind(QStringLiteral(":s"), seller).bind(QStringLiteral(":k"), card).exec();
+}
+
+void line(TestStore &s, const char *id, const char *barcode, int amount, const QString &unit, const char *subtotal)
+{
+    Sql q(s.db(), QStringLiteral("INSERT INTO order_detail(order_id,barcode,amount,unit,subtotal) VALUES(:i,:b,:a,:u,:t)"));
+    q.bind(QStringLiteral(":i"), QString::fromLatin1(id)).bind(QStringLiteral(":b"), QString::fromLatin1(barcode));
+    q.bind(QStringLiteral(":a"), amount).bind(QStringLiteral(":u"), unit).bind(QStringLiteral(":t"), yuan(subtotal)).exec();
+}
+
+void goods(TestStore &s, const char *barcode, const char *no, const QString &name, const QString &cls,
+           const char *price, const char *cost, int stock, const QString &size)
+{
+    Sql q(s.db(), QStringLiteral("INSERT INTO goods(barcode,goods_no,name,class_name,price,costprice,bamount,size,bunit) "
+                                 "VALUES(:b,:n,:m,:c,:p,:k,:a,:s,'盒')"));
+    q.bind(QStringLiteral(":b"), QString::fromLatin1(barcode)).bind(QStringLiteral(":n"), QString::fromLatin1(no));
+    q.bind(QStringLiteral(":m"), name).bind(QStringLiteral(":c"), cls).bind(QStringLiteral(":p"), yuan(price));
+    q.bind(QStringLiteral(":k"), yuan(cost)).bind(QStringLiteral(":a"), stock).bind(QStringLiteral(":s"), size).exec();
+}
+
+// The shop's known receipts (amounts in yuan):
+//   2011-12-31  R7   7.00 / cost 1.00
+//   2012-02-29  R6   5.00 / 3.00      6903 x1
+//   2012-03-05  R1  31.00 / 20.00 张三 card M001: 6901 x2
+//               R2    .50 / .30   李四: 6902 x1 粒 (split unit)
+//               R3  13.80 / 9.00  张三: 6902 x1, 6999 x3 (goods deleted)
+//   2012-03-06  R8 -15.50 / -10.00 张三 (a return): 6901 x-1
+//   2012-03-20  R9  15.50 / 10.00 李四: 6901 x1
+//   2012-03-31  R4 100.00 / 0     李四: 6903 x10 (no cost: not ranked)
+//   2012-04-01  R5  20.00 / 12.00 张三: 6901 x1
+void shop(TestStore &s)
+{
+    s.exec(QStringLiteral("INSERT INTO seller(seller,admin,pass) VALUES('张三',0,''),('李四',0,'')"));
+    goods(s, "6901", "A01", QStringLiteral("感冒灵颗粒"), QStringLiteral("感冒用药"), "15.50", "10", 2, QStringLiteral("10g*9袋"));
+    goods(s, "6902", "A02", QStringLiteral("阿莫西林胶囊"), QStringLiteral("抗感染"), "13.80", "9", 50, QStringLiteral("0.25g*24粒"));
+    goods(s, "6903", "A03", QStringLiteral("维生素C片"), QStringLiteral("维生素"), "4.50", "2", 3, QStringLiteral("100片"));
+    const QString zhang = QStringLiteral("张三"), li = QStringLiteral("李四"), box = QStringLiteral("盒");
+    receipt(s, "11231000007", "2011-12-31", "7", "1", zhang);
+    receipt(s, "20229000006", "2012-02-29", "5", "3", zhang);
+    line(s, "20229000006", "6903", 1, box, "5");
+    receipt(s, "20305080001", "2012-03-05", "31", "20", zhang, QStringLiteral("M001"));
+    line(s, "20305080001", "6901", 2, box, "31");
+    receipt(s, "20305090002", "2012-03-05", "0.5", "0.3", li);
+    line(s, "20305090002", "6902", 1, QStringLiteral("粒"), "0.5");
+    receipt(s, "20305100003", "2012-03-05", "13.8", "9", zhang);
+    line(s, "20305100003", "6902", 1, box, "13.8");
+    line(s, "20305100003", "6999", 3, box, "0");
+    receipt(s, "T0306000008", "2012-03-06", "-15.5", "-10", zhang);
+    line(s, "T0306000008", "6901", -1, box, "-15.5");
+    receipt(s, "20320000009", "2012-03-20", "15.5", "10", li);
+    line(s, "20320000009", "6901", 1, box, "15.5");
+    receipt(s, "20331000004", "2012-03-31", "100", "0", li);
+    line(s, "20331000004", "6903", 10, box, "100");
+    receipt(s, "20401000005", "2012-04-01", "20", "12", zhang);
+    line(s, "20401000005", "6901", 1, box, "20");
+}
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+QByteArray exported(TDS2Excel &x, bool titles)
+{
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    x.write(&buf, titles);
+    return buf.data();
+}
+
+// The text of a PDF as poppler reads it.
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    // Bold Chinese faces map some glyphs back to their Kangxi radicals
+    // (U+2F49 for 月); read those as the ideographs they show.
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (QChar &c : text)
+        if (c.unicode() >= 0x2F00 && c.unicode() <= 0x2FD5)
+            c = QString(c).normalized(QString::NormalizationForm_KC).at(0);
+    return text;
+}
+
+QDate day(const char *text)
+{
+    return QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd"));
+}
+
+// Builds the report, saves it as PDF and returns what a PDF reader finds in it.
+QString builtPdfText(const rpt::Built &b, const QString &dir)
+{
+    const QString path = dir + b.name + QStringLiteral(".pdf");
+    rpt::savePdf(b, path);
+    if (const QByteArray keep = qgetenv("ANALYSIS_KEEP_PDF"); !keep.isEmpty())
+        QFile::copy(path, QString::fromLocal8Bit(keep) + QLatin1Char('/') + b.name + QStringLiteral(".pdf"));
+    return pdfText(path);
+}
+
+void expectTexts(const QString &text, const QStringList &expected)
+{
+    for (const QString &e : expected)
+        QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" missing from:\n") + text));
+}
+
+}  // namespace
+
+class TestAnalysis : public QObject {
+    Q_OBJECT
+private slots:
+    void exportEmptyWithTitles()
+    {
+        TestStore s;
+        QSqlQueryModel m;
+        m.setQuery(QStringLiteral("SELECT card_id, addup FROM member"), s.db());
+        m.setHeaderData(0, Qt::Horizontal, QStringLiteral("卡号"));
+        m.setHeaderData(1, Qt::Horizontal, QStringLiteral("积分"));
+        TDS2Excel x(&m);
+        QCOMPARE(exported(x, true), hex("0908 0800 0000 1000 0000 0000"
+                                        "0402 0c00 0000 0000 0000 0400 bfa8 bac5"
+                                        "0402 0c00 0000 0100 0000 0400 bbfd b7d6"
+                                        "0a00 0000"));
+        // Without titles: the two framing records only.
+        QCOMPARE(exported(x, false), hex("0908 0800 0000 1000 0000 0000 0a00 0000"));
+    }
+
+    void exportCellKinds()
+    {
+        TestStore s;
+        s.exec(QStringLiteral("INSERT INTO member(card_id,addup,buy_times,status,fromdate) VALUES"
+                              "('A1',NULL,1000,1,'2012-03-05'),('B2',12.5,-1,0,'2012-03-05 08:30:00')"));
+        QSqlQueryModel m;
+        m.setQuery(QStringLiteral("SELECT card_id, addup, buy_times, status, fromdate FROM member ORDER BY card_id"), s.db());
+        TDS2Excel x(&m);
+        x.setKind(3, TDS2Excel::Kind::YesNo);
+        x.setKind(4, TDS2Excel::Kind::DateTime);
+        QCOMPARE(exported(x, false),
+                 hex("0908 0800 0000 1000 0000 0000"
+                     // A1 | empty (format 0x17) | 1000 packed as 4002 | True | date alone
+                     "0402 0a00 0000 0000 0000 0200 4131"
+                     "0102 0600 0000 0100 1700"
+                     "7e02 0a00 0000 0200 0000 a20f 0000"
+                     "0402 0c00 0000 0300 0000 0400 5472 7565"
+                     "0402 1200 0000 0400 0000 0a00 3230 3132 2d30 332d 3035"
+                     // B2 | 12.5 as a double | -1 packed | False | date and time
+                     "0402 0a00 0100 0000 0000 0200 4232"
+                     "0302 0e00 0100 0100 0000 0000 0000 0000 2940"
+                     "7e02 0a00 0100 0200 0000 feff ffff"
+                     "0402 0d00 0100 0300 0000 0500 4661 6c73 65"
+                     "0402 1b00 0100 0400 0000 1300 3230 3132 2d30 332d 3035 2030 383a 3330 3a30 30"
+                     "0a00 0000"));
+    }
+
+    void exportMoneyMemoAndFile()
+    {
+        TestStore s;
+        const QString memo = QStringLiteral("备注").repeated(200) + QStringLiteral("end");
+        Sql(s.db(), QStringLiteral("INSERT INTO member(card_id,remark) VALUES('C3',:r)")).bind(QStringLiteral(":r"), memo).exec();
+        receipt(s, "X1", "2012-03-05", "1234.5", "0", QStringLiteral("张三"));
+        QSqlQueryModel m;
+        m.setQuery(QStringLiteral("SELECT remark FROM member"), s.db());
+        TDS2Excel x(&m);
+        const QByteArray bytes = exported(x, false);
+        // The whole memo in one text cell: 800 + 3 bytes of GBK.
+        const QByteArray gbk = QByteArray("\xb1\xb8\xd7\xa2").repeated(200) + QByteArray("end");
+        QCOMPARE(bytes.mid(12, 4), hex("0402 2b03"));
+        QCOMPARE(bytes.mid(24, gbk.size()), gbk);
+
+        QSqlQueryModel money;
+        money.setQuery(QStringLiteral("SELECT total_money FROM orderlist"), s.db());
+        TDS2Excel y(&money);
+        y.setKind(0, TDS2Excel::Kind::Money);
+        const QString path = s.dir() + QStringLiteral("out.xls");
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(5000, 'x'));  // an older, longer file is replaced whole
+        old.close();
+        y.SaveAs(path, false);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), hex("0908 0800 0000 1000 0000 0000"
+                                  "0302 0e00 0000 0000 0000 0000 0000 004a 9340"  // 1234.5
+                                  "0a00 0000"));
+        // A folder that does not exist: the file system's error reaches the caller.
+        QVERIFY_THROWS_EXCEPTION(ExportError, y.SaveAs(s.dir() + QStringLiteral("no/such/x.xls"), true));
+    }
+
+    void spreadsheetProgramOpensExport()
+    {
+        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (soffice.isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed");
+        TestStore s;
+        s.exec(QStringLiteral("INSERT INTO member(card_id,addup,buy_times,status) VALUES('A1',NULL,1000,1),('B2',12.5,7,0)"));
+        QSqlQueryModel m;
+        m.setQuery(QStringLiteral("SELECT card_id, addup, buy_times, status FROM member ORDER BY card_id"), s.db());
+        m.setHeaderData(0, Qt::Horizontal, QStringLiteral("card"));
+        m.setHeaderData(1, Qt::Horizontal, QStringLiteral("points"));
+        m.setHeaderData(2, Qt::Horizontal, QStringLiteral("times"));
+        m.setHeaderData(3, Qt::Horizontal, QStringLiteral("status"));
+        TDS2Excel x(&m);
+        x.setKind(3, TDS2Excel::Kind::YesNo);
+        x.SaveAs(s.dir() + QStringLiteral("members.xls"), true);
+        QProcess p;
+        p.setWorkingDirectory(s.dir());
+        p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + s.dir() + QStringLiteral("lo"),
+                          QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
+                          QStringLiteral("--outdir"), s.dir(), s.dir() + QStringLiteral("members.xls")});
+        QVERIFY(p.waitForFinished(120000));
+        QFile csv(s.dir() + QStringLiteral("members.csv"));
+        QVERIFY2(csv.open(QIODevice::ReadOnly), qPrintable(QString::fromUtf8(p.readAllStandardError())));
+        const QString text = QString::fromUtf8(csv.readAll()).trimmed().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QCOMPARE(text, QStringLiteral("card,points,times,status\nA1,,1000,True\nB2,12.5,7,False"));
+    }
+
+    void dayReport()
+    {
+        TestStore s;
+        shop(s);
+        const rpt::Built b = rpt::build(backdesk::dayReportFor(s.db(), day("2012-03-05")));
+        QCOMPARE(b.pages.size(), 1);
+        const QString text = builtPdfText(b, s.dir());
+        expectTexts(text, {QStringLiteral("日统计报表"), QStringLiteral("2012-03-05"), QStringLiteral("流水号"),
+                           QStringLiteral("销售员"), QStringLiteral("总价(元)"), QStringLiteral("成本(元)"),
+                           QStringLiteral("利润(元)"), QStringLiteral("积分卡"), QStringLiteral("20305080001"),
+                           QStringLiteral("￥31.00"), QStringLiteral("￥20.00"), QStringLiteral("￥11.00"),
+                           QStringLiteral("M001"), QStringLiteral("条码：6901"), QStringLiteral("感冒灵颗粒"),
+                           QStringLiteral("数量：2"), QStringLiteral("单位：盒"), QStringLiteral("售价：￥31.00"),
+                           QStringLiteral("合计："), QStringLiteral("本日售出商品数量：7"),
+                           QStringLiteral("本日销售额：￥45.30元"), QStringLiteral("毛利润：￥16.00元")});
+        // Each receipt's lines come under its own row only, the 0.50 receipt
+        // with its split unit, the deleted item without a name.
+        const QStringList t = b.texts(0);
+        const auto at = [&](const QString &x) { return t.indexOf(x); };
+        QVERIFY(at(QStringLiteral("20305080001")) < at(QStringLiteral("条码：6901")));
+        QVERIFY(at(QStringLiteral("条码：6901")) < at(QStringLiteral("20305090002")));
+        QVERIFY(at(QStringLiteral("20305090002")) < at(QStringLiteral("单位：粒")));
+        QVERIFY(at(QStringLiteral("单位：粒")) < at(QStringLiteral("20305100003")));
+        QCOMPARE(t.count(QStringLiteral("条码：6902")), 2);
+        const int deleted = at(QStringLiteral("条码：6999"));
+        QVERIFY(deleted > at(QStringLiteral("20305100003")));
+        QCOMPARE(t.value(deleted + 1), QString());
+        QVERIFY(t.contains(QStringLiteral("￥.50")) == false);
+        QVERIFY(t.contains(QStringLiteral("￥0.50")));
+
+        // A day without receipts: title, heads and a zero summary.
+        const rpt::Built empty = rpt::build(backdesk::dayReportFor(s.db(), day("2012-03-07")));
+        expectTexts(builtPdfText(empty, s.dir()),
+                    {QStringLiteral("日统计报表"), QStringLiteral("2012-03-07"), QStringLiteral("流水号"),
+                     QStringLiteral("本日售出商品数量：0"), QStringLiteral("本日销售额：￥0.00元"),
+                     QStringLiteral("毛利润：￥0.00元")});
+    }
+
+    void monthReports()
+    {
+        TestStore s;
+        shop(s);
+        const rpt::Built month = rpt::build(backdesk::yueReportFor(s.db(), day("2012-03-01"), day("2012-03-31")));
+        expectTexts(builtPdfText(month, s.dir()),
+                    {QStringLiteral("月统计报表"), QStringLiteral("2012年03月"), QStringLiteral("日期"),
+                     QStringLiteral("销售额"), QStringLiteral("毛利润"), QStringLiteral("2012年03月05日"),
+                     QStringLiteral("￥45.30"), QStringLiteral("￥16.00"), QStringLiteral("2012年03月06日"),
+                     QStringLiteral("￥-15.50"), QStringLiteral("2012年03月31日"), QStringLiteral("合计："),
+                     QStringLiteral("本月售出商品件数：17"), QStringLiteral("本月销售额：￥145.30元"),
+                     QStringLiteral("毛利润：￥116.00元")});
+        QVERIFY(!month.texts(0).contains(QStringLiteral("2012年04月01日")));
+        QVERIFY(!month.texts(0).contains(QStringLiteral("2012年02月29日")));
+
+        // Two months: both in the title, one row per day with receipts.
+        const rpt::Built two = rpt::build(backdesk::yueReportFor(s.db(), day("2012-02-15"), day("2012-04-14")));
+        const QStringList t = two.texts(0);
+        QVERIFY(t.contains(QStringLiteral("2012年02月-2012年04月")));
+        QCOMPARE(t.filter(QRegularExpression(QStringLiteral("^2012年\\d\\d月\\d\\d日$"))).size(), 6);
+
+        // Ranking: costless receipts and deleted goods drop out; split units
+        // count with whole ones; the summary covers every receipt.
+        const rpt::Built rank = rpt::build(backdesk::paihangReportFor(s.db(), day("2012-03-01"), day("2012-03-31")));
+        expectTexts(builtPdfText(rank, s.dir()),
+                    {QStringLiteral("月销售排行报表"), QStringLiteral("2012年03月"), QStringLiteral("货号"),
+                     QStringLiteral("名称"), QStringLiteral("类别"), QStringLiteral("零售价"),
+                     QStringLiteral("本月累计售出件数"), QStringLiteral("感冒灵颗粒"), QStringLiteral("感冒用药"),
+                     QStringLiteral("￥15.50"), QStringLiteral("本月售出商品件数：5"),
+                     QStringLiteral("销售额：￥145.30"), QStringLiteral("毛利润：￥116.00")});
+        const QStringList r = rank.texts(0);
+        const int a01 = r.indexOf(QStringLiteral("A01")), a02 = r.indexOf(QStringLiteral("A02"));
+        QVERIFY(a01 >= 0 && a02 > a01);
+        QCOMPARE(r.value(a01 + 4), QStringLiteral("3"));
+        QCOMPARE(r.value(a02 + 4), QStringLiteral("2"));
+        QVERIFY(!r.contains(QStringLiteral("A03")));
+    }
+
+    void yearReport()
+    {
+        TestStore s;
+        shop(s);
+        const rpt::Built b = rpt::build(backdesk::nianReportFor(s.db(), 2012));
+        expectTexts(builtPdfText(b, s.dir()),
+                    {QStringLiteral("年统计报表"), QStringLiteral("2012年"), QStringLiteral("月份"),
+                     QStringLiteral("2月"), QStringLiteral("￥5.00"), QStringLiteral("￥2.00"), QStringLiteral("3月"),
+                     QStringLiteral("￥145.30"), QStringLiteral("￥116.00"), QStringLiteral("4月"),
+                     QStringLiteral("月份销售额图表"), QStringLiteral("本年度共售出商品件数：19"),
+                     QStringLiteral("年销售额：￥170.30元"), QStringLiteral("毛利润：￥126.00元")});
+        // One bar per month with receipts.
+        const rpt::Item *chart = nullptr;
+        for (const rpt::Item &it : b.pages[0].items)
+            if (it.kind == rpt::Item::Kind::Chart)
+                chart = &it;
+        QVERIFY(chart);
+        QCOMPARE(chart->chartLabels, (QStringList{QStringLiteral("2月"), QStringLiteral("3月"), QStringLiteral("4月")}));
+        QCOMPARE(chart->chartValues, (QList<qint64>{yuan("5"), yuan("145.3"), yuan("20")}));
+    }
+
+    void longReportRepeatsPageHeader()
+    {
+        rpt::Report r = backdesk::dayReport();
+        for (int i = 0; i < 60; ++i)
+            r.master << rpt::Row{{QStringLiteral("order_id"), QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0'))},
+                                 {QStringLiteral("total_money"), yuan("1")}};
+        r.detail = [](const rpt::Row &) { return rpt::Rows{{{QStringLiteral("barcode"), QStringLiteral("6901")}}}; };
+        const rpt::Built b = rpt::build(r);
+        QVERIFY(b.pages.size() >= 2);
+        QStringList all;
+        for (int p = 0; p < b.pages.size(); ++p) {
+            const QStringList t = b.texts(p);
+            QCOMPARE(t.count(QStringLiteral("流水号")), 1);
+            QCOMPARE(t.contains(QStringLiteral("日统计报表")), p == 0);
+            QVERIFY(t.contains(QStringLiteral("第%1页 共%2页").arg(p + 1).arg(b.pages.size())));
+            for (const rpt::Item &it : b.pages[p].items)
+                QVERIFY(it.rect.bottom() <= rpt::kPageHeight - 3);
+            all << t;
+        }
+        // Every receipt once, in order, and the summary at the very end.
+        QCOMPARE(all.filter(QRegularExpression(QStringLiteral("^R\\d{3}$"))).size(), 60);
+        QVERIFY(b.texts(int(b.pages.size()) - 1).contains(QStringLiteral("本日销售额：￥60.00元")));
+        // The worksheet: title row, heads once, then the rows.
+        QCOMPARE(b.sheet.value(0).value(0).toString(), QStringLiteral("日统计报表"));
+        QCOMPARE(b.sheet.value(1).value(0).toString(), QStringLiteral("流水号"));
+        QCOMPARE(b.sheet.value(2).value(0).toString(), QStringLiteral("R000"));
+        QCOMPARE(b.sheet.value(2).value(2), QVariant(1.0));
+    }
+
+    void lowStockReport()
+    {
+        TestStore s;
+        shop(s);
+        s.exec(QStringLiteral("UPDATE setting SET low_warning=NULL"));  // empty: 3
+        const rpt::Built b = rpt::build(backdesk::kucunReportFor(s.db()));
+        expectTexts(builtPdfText(b, s.dir()),
+                    {QStringLiteral("低库存报表"), QStringLiteral("名称"), QStringLiteral("货号"), QStringLiteral("规格"),
+                     QStringLiteral("进价"), QStringLiteral("库存数量"), QStringLiteral("感冒灵颗粒"),
+                     QStringLiteral("10g*9袋"), QStringLiteral("￥10.00"), QStringLiteral("维生素C片")});
+        const QStringList t = b.texts(0);
+        QVERIFY(!t.contains(QStringLiteral("阿莫西林胶囊")));
+        QCOMPARE(t.value(t.indexOf(QStringLiteral("合计：")) + 1), QStringLiteral("2"));
+    }
+};
+
+QTEST_MAIN(TestAnalysis)
+#include "tst_analysis.moc"
