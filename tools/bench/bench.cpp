@@ -17,55 +17,6 @@
 
 namespace {
 
-// The bare engine: the C API on its own connection to the same file.
-class Bare {
-public:
-    explicit Bare(const QString &path)
-    {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            throw std::runtime_error("bare open failed");
-        sqlite3_busy_timeout(m_h, 10000);
-        exec("PRAGMA synchronous=FULL");
-    }
-    ~Bare() { sqlite3_close_v2(m_h); }
-    sqlite3 *handle() const { return m_h; }
-    void exec(const char *sql)
-    {
-        if (sqlite3_exec(m_h, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string(sql) + ": " + sqlite3_errmsg(m_h));
-    }
-    // Runs a statement with text/integer values and reads every row.
-    qint64 query(const char *sql, const std::vector<std::string> &values = {})
-    {
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(m_h, sql, -1, &s, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string(sql) + ": " + sqlite3_errmsg(m_h));
-        for (size_t i = 0; i < values.size(); ++i)
-            sqlite3_bind_text(s, int(i + 1), values[i].data(), int(values[i].size()), SQLITE_TRANSIENT);
-        qint64 rows = 0;
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(s); ++c)
-                sqlite3_column_text(s, c);
-            ++rows;
-        }
-        sqlite3_finalize(s);
-        if (rc != SQLITE_DONE)
-            throw std::runtime_error(std::string(sql) + ": " + sqlite3_errmsg(m_h));
-        return rows;
-    }
-
-private:
-    sqlite3 *m_h = nullptr;
-};
-
-struct Op {
-    QString name;
-    int reps;
-    std::function<void()> core;
-    std::function<void()> bare;  // empty when there is no bare equivalent
-};
-
 double medianMs(const std::function<void()> &f, int reps)
 {
     f();  // warm the page cache and statement caches
@@ -103,6 +54,8 @@ int runBenchmarks(const QString &dir, const QString &path)
                         b.query((std::string("SELECT * FROM \"") + t + "\" LIMIT 0").c_str());
                 }});
 
+    addCounterOps(ops, bare, dir);
+
     std::printf("\n| 操作 | 核心 (ms) | 裸 SQLite (ms) | 比值 |\n|---|---:|---:|---:|\n");
     int slow = 0;
     for (const Op &op : ops) {
@@ -116,10 +69,12 @@ int runBenchmarks(const QString &dir, const QString &path)
             }
         } catch (const std::exception &e) {
             std::printf("| %s | failed: %s | | |\n", qPrintable(op.name), e.what());
+            sqlite3_exec(bare.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
             ++slow;
         }
         std::fflush(stdout);
     }
+    ops.clear();
     store::close();
     return slow == 0 ? 0 : 1;
 }

@@ -1,0 +1,183 @@
+// The counter's operations: what a cashier waits for.
+#include "bench.h"
+
+#include "cash/counter/checkout.h"
+#include "cash/counter/goodslookup.h"
+#include "cash/counter/heldindex.h"
+#include "cash/counter/heldsale.h"
+#include "cash/counter/refund.h"
+#include "cash/counter/sale.h"
+#include "store/store.h"
+
+#include <QDateTime>
+
+namespace {
+
+// Codes of the big store: goods i has barcode "69" + 11 digits; every fourth
+// one sells in split units.
+std::string barcodeOf(int i)
+{
+    std::string n = std::to_string(1000000000LL + i);
+    return "69" + std::string(11 - n.size(), '0') + n;
+}
+QString qBarcode(int i)
+{
+    return QString::fromStdString(barcodeOf(i));
+}
+
+Sale saleOf(const QSqlDatabase &db, int lines, int from)
+{
+    Sale s;
+    for (int i = 0; i < lines; ++i) {
+        const auto g = FindGoods(db, qBarcode(from + i * 7));
+        AddGoodsLine(s, *g, g->btos > 0 && i % 3 == 0, true);
+    }
+    return s;
+}
+
+const char *kGoodsColumns =
+    "barcode,goods_no,name,price,price2,costprice,bunit,sunit,sprice,btos,bamount,samount,pihao,youxiaoqi,ifaddup,ifdis";
+
+}  // namespace
+
+void addCounterOps(QList<Op> &ops, Bare &bare, const QString &dir)
+{
+    const QSqlDatabase db = store::db();
+    Sql count(db, QStringLiteral("SELECT count(*) FROM goods"));
+    count.exec();
+    count.next();
+    const int goods = count.value(0).toInt();
+    auto base = std::make_shared<Sale>(saleOf(db, 29, 100));
+    auto next = std::make_shared<int>(0);
+
+    ops.append({QStringLiteral("录入商品：查找+加行+重算（30 行）"), 200,
+                [=] {
+                    Sale s = *base;
+                    const auto g = FindGoods(db, qBarcode((20000 + (*next)++ % 5000) % goods));
+                    AddGoodsLine(s, *g, false, true);
+                },
+                [&bare, next, goods] {
+                    const std::string sql = std::string("SELECT ") + kGoodsColumns
+                                            + " FROM goods WHERE barcode=? ORDER BY rowid LIMIT 1";
+                    bare.query(sql.c_str(), {barcodeOf((20000 + (*next)++ % 5000) % goods)});
+                }});
+
+    // Receipts in the future so that serials never meet the history; a new
+    // start of the clock on every run lets a kept store be measured again.
+    const QDateTime future = QDateTime::currentDateTime().addYears(3);
+    auto clock = std::make_shared<QDateTime>(future);
+    auto sale10 = std::make_shared<Sale>(saleOf(db, 10, 300));
+    ops.append({QStringLiteral("结算：10 行，会员积分、销售员、拆零（一个事务，持久）"), 50,
+                [=] {
+                    SaleRecord r;
+                    r.lines = sale10->lines;
+                    r.cardNo = QStringLiteral("M0000042");
+                    r.memberDiscount = 95;
+                    r.realMoney = sale10->realMoney;
+                    r.seller = QStringLiteral("收银员");
+                    r.salesId = 3;
+                    r.pointsRate = 1;
+                    *clock = clock->addSecs(1);
+                    RecordSale(db, r, *clock);
+                },
+                [&bare, clock, sale10] {
+                    bare.exec("BEGIN IMMEDIATE");
+                    std::string id;
+                    do {
+                        *clock = clock->addSecs(1);
+                        id = clock->toString(QStringLiteral("yyMMddhhmmss")).right(11).toStdString();
+                    } while (bare.query("SELECT 1 FROM orderlist WHERE order_id=?", {id}) > 0);
+                    const std::string date = clock->date().toString(Qt::ISODate).toStdString();
+                    bare.query("INSERT INTO orderlist(order_id,card_id,total_cost,total_money,seller,Sales_id,date)"
+                               " VALUES(?,'M0000042',1000,20000,'收银员',3,?)",
+                               {id, date});
+                    for (const SaleLine &l : sale10->lines)
+                        bare.query("INSERT INTO order_detail(order_id,barcode,amount,unit,subtotal) VALUES(?,?,1,?,100)",
+                                   {id, l.barcode.toStdString(), l.unit.toStdString()});
+                    bare.query("UPDATE member SET addup=CASE WHEN addup IS NULL THEN 5 ELSE addup+5 END,"
+                               "buy_times=buy_times+1,discount=95 WHERE card_id='M0000042'");
+                    bare.query("UPDATE sales SET amount=coalesce(amount,0)+20000 WHERE sales_id=3");
+                    for (const SaleLine &l : sale10->lines) {
+                        if (l.split) {
+                            bare.query("SELECT samount,btos FROM goods WHERE barcode=? ORDER BY rowid LIMIT 1",
+                                       {l.barcode.toStdString()});
+                            bare.query("UPDATE goods SET bamount=bamount-1,samount=9,sold=sold+1 WHERE barcode=?",
+                                       {l.barcode.toStdString()});
+                        } else {
+                            bare.query("UPDATE goods SET bamount=bamount-1,sold=sold+1 WHERE barcode=?",
+                                       {l.barcode.toStdString()});
+                        }
+                    }
+                    bare.exec("COMMIT");
+                }});
+
+    // A receipt of three lines to take back, found by its serial as the
+    // returns dialog does.
+    QString serial;
+    {
+        Sale s = saleOf(db, 3, 900);
+        SaleRecord r;
+        r.lines = s.lines;
+        r.realMoney = s.realMoney;
+        r.seller = QStringLiteral("收银员");
+        serial = RecordSale(db, r, future.addDays(-1)).serial;
+    }
+    auto returnClock = std::make_shared<QDateTime>(future);
+    ops.append({QStringLiteral("退货：查小票 3 行并记录（一个事务）"), 50,
+                [=] {
+                    auto lines = FindReceiptLines(db, serial);
+                    ReturnRecord r;
+                    for (RefundRow row : lines->rows) {
+                        row.ticked = true;
+                        r.rows << row;
+                    }
+                    r.refund = RefundTotalsOf(r.rows).money;
+                    r.cardId = QStringLiteral("M0000043");
+                    r.seller = QStringLiteral("收银员");
+                    *returnClock = returnClock->addSecs(1);
+                    RecordReturn(db, r, *returnClock);
+                },
+                [&bare, returnClock, serial] {
+                    const std::string s = serial.toStdString();
+                    bare.query("SELECT goods.barcode,goods_no,name,order_detail.amount,subtotal,order_detail.unit,"
+                               "goods.sunit,goods.bunit,goods.btos FROM order_detail INNER JOIN goods ON "
+                               "goods.barcode=order_detail.barcode WHERE order_id=? ORDER BY detail_id",
+                               {s});
+                    bare.query("SELECT card_id FROM orderlist WHERE order_id=?", {s});
+                    bare.exec("BEGIN IMMEDIATE");
+                    std::string id;
+                    do {
+                        *returnClock = returnClock->addSecs(1);
+                        id = returnClock->toString(QStringLiteral("yyyyMMddhhmmss")).toStdString();
+                    } while (bare.query("SELECT 1 FROM orderlist WHERE order_id=?", {id}) > 0);
+                    bare.query("INSERT INTO orderlist(order_id,card_id,total_cost,total_money,seller,date)"
+                               " VALUES(?,'M0000043',-300,-600,'收银员',?)",
+                               {id, returnClock->date().toString(Qt::ISODate).toStdString()});
+                    for (int i = 0; i < 3; ++i) {
+                        const std::string b = barcodeOf(900 + i * 7);
+                        bare.query("SELECT costprice,btos,samount FROM goods WHERE barcode=? ORDER BY rowid LIMIT 1", {b});
+                        bare.query("INSERT INTO order_detail(order_id,barcode,amount,subtotal) VALUES(?,?,-1,-200)", {id, b});
+                        bare.query("UPDATE goods SET bamount=bamount+1 WHERE barcode=?", {b});
+                    }
+                    bare.query("UPDATE member SET addup=addup-6,buy_times=buy_times+1 WHERE card_id='M0000043'");
+                    bare.exec("COMMIT");
+                }});
+
+    auto holdClock = std::make_shared<QDateTime>(future);
+    // Holding and recalling are timed apart: the recall takes the sales the
+    // holds left, oldest first.
+    auto held = std::make_shared<QStringList>();
+    ops.append({QStringLiteral("挂单（10 行）"), 50,
+                [=] {
+                    *holdClock = holdClock->addSecs(1);
+                    held->append(HoldSale(dir, *sale10, QStringLiteral("收银员"), *holdClock).no);
+                },
+                {}});
+    ops.append({QStringLiteral("取单（10 行，取后删除挂单）"), 50,
+                [=] {
+                    const QString no = held->takeFirst();
+                    RecallSale(dir, no);
+                    held::remove(dir, no);
+                },
+                {}});
+}
