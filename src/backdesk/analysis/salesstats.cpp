@@ -124,6 +124,7 @@ Table dayReceipts(const QSqlDatabase &db, QDate day, const QString &seller)
         "SELECT order_id, card_id, total_money, total_money-total_cost, seller FROM orderlist WHERE date=:d");
     if (!allOperators(seller))
         s += QStringLiteral(" AND seller=:s");
+    s += QStringLiteral(" ORDER BY order_id");
     Sql q(db, s);
     q.bind(QStringLiteral(":d"), day);
     if (!allOperators(seller))
@@ -146,6 +147,7 @@ Table rangeReceipts(const QSqlDatabase &db, QDate from, QDate to, const QString 
     QString s = QStringLiteral("SELECT order_id, total_money, seller FROM orderlist WHERE date>=:f AND date<=:t");
     if (!allOperators(seller))
         s += QStringLiteral(" AND seller=:s");
+    s += QStringLiteral(" ORDER BY date, order_id");
     Sql q(db, s);
     q.bind(QStringLiteral(":f"), from).bind(QStringLiteral(":t"), to);
     if (!allOperators(seller))

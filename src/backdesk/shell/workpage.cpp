@@ -1,5 +1,7 @@
 #include "backdesk/shell/workpage.h"
 
+#include "backdesk/analysis/ui/previewform.h"
+#include "backdesk/analysis/ui/statisticspages.h"
 #include "backdesk/shell/peoplepage.h"
 #include "backdesk/shell/settingspage.h"
 
@@ -28,6 +30,9 @@ const QHash<QString, Factory> &factories()
         {QStringLiteral("SalesSheet"), make<SalesPage>},
         {QStringLiteral("settingSheet"), make<SettingPage>},
         {QStringLiteral("cashsetSheet"), make<CashSetPage>},
+        {QStringLiteral("ritongjisheet"), make<RitongjiPage>},
+        {QStringLiteral("yuetongjiSheet"), make<YuetongjiPage>},
+        {QStringLiteral("niantongjiSheet"), make<NiantongjiPage>},
     };
     return table;
 }
@@ -42,8 +47,9 @@ QWidget *createWorkPage(const QString &sheet, QWidget *parent)
 
 QWidget *createPreviewWindow(QWidget *mainWindow)
 {
-    Q_UNUSED(mainWindow);
-    return nullptr;
+    auto *form = new TpreviewForm(mainWindow);
+    setPreviewForm(form);
+    return form;
 }
 
 }  // namespace backdesk
