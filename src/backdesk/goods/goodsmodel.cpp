@@ -1,0 +1,438 @@
+#include "backdesk/goods/goodsmodel.h"
+
+#include "common/moneytext.h"
+
+#include <QSqlError>
+#include <QStringList>
+
+namespace goods {
+
+namespace {
+
+int fieldIndex(const QString &name)
+{
+    const auto fields = goodsFields();
+    for (int i = 0; i < int(fields.size()); ++i)
+        if (name == QLatin1String(fields[i].name))
+            return i;
+    return -1;
+}
+
+QString allColumns()
+{
+    QStringList names;
+    for (const Field &f : goodsFields())
+        names << QLatin1String(f.name);
+    return names.join(QLatin1Char(','));
+}
+
+// LIKE pattern that finds `text` anywhere, its own wildcards taken literally.
+QString containsPattern(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + t + QLatin1Char('%');
+}
+
+// The stored form of an edited value; nothing when it cannot be one.
+std::optional<QVariant> toStore(const Field &f, const QVariant &v)
+{
+    switch (f.kind) {
+    case FieldKind::Text:
+    case FieldKind::Memo:
+        return QVariant(v.toString());
+    case FieldKind::Short: {
+        bool ok = false;
+        const qlonglong n = v.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+        return QVariant(n);
+    }
+    case FieldKind::Money: {
+        const QString t = v.toString().trimmed();
+        // A member price may be left without a value.
+        if (t.isEmpty() && QLatin1String(f.name) == QLatin1String("price2"))
+            return QVariant();
+        return QVariant(MoneyFromText(t).raw());
+    }
+    case FieldKind::Date: {
+        const QDate d = v.typeId() == QMetaType::QDate ? v.toDate() : dateFromSql(v);
+        return d.isValid() ? QVariant(sqlDate(d)) : QVariant();
+    }
+    case FieldKind::YesNo: {
+        if (v.typeId() == QMetaType::QString) {
+            const QString t = v.toString().trimmed();
+            return QVariant(t == u"是" || t == u"1" || t.compare(u"true", Qt::CaseInsensitive) == 0 ? 1 : 0);
+        }
+        return QVariant(v.toBool() ? 1 : 0);
+    }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString moneyEditText(Money m)
+{
+    QString t = m.toPlain(4);
+    while (t.endsWith(QLatin1Char('0')) && t.indexOf(QLatin1Char('.')) < t.size() - 3)
+        t.chop(1);
+    return t;
+}
+
+GoodsFilter GoodsFilter::browse(Category category, const QString &className, bool lowStock,
+                                std::optional<qint64> lowWarning)
+{
+    GoodsFilter f;
+    QStringList parts;
+    if (category == Category::Ungrouped) {
+        parts << QStringLiteral("coalesce(class_name,'')=''");
+    } else if (category == Category::Named) {
+        parts << QStringLiteral("class_name=?");
+        f.m_values << className;
+    }
+    if (lowStock) {
+        parts << QStringLiteral("bamount<=?");
+        f.m_values << QVariant(lowWarning.value_or(0));
+    }
+    f.m_where = parts.join(QStringLiteral(" AND "));
+    return f;
+}
+
+GoodsFilter GoodsFilter::textSearch(int step, bool partial, const QString &text)
+{
+    static const char *const columns[] = {"barcode", "goods_no", "name"};
+    const QString col = QLatin1String(columns[qBound(0, step, 2)]);
+    GoodsFilter f;
+    if (partial) {
+        f.m_where = col + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        f.m_values << containsPattern(text);
+    } else {
+        f.m_where = col + QStringLiteral("=?");
+        f.m_values << text;
+    }
+    return f;
+}
+
+GoodsFilter GoodsFilter::updatedBetween(QDate from, QDate to)
+{
+    GoodsFilter f;
+    f.m_where = QStringLiteral("in_date>=? AND in_date<=?");
+    f.m_values << sqlDate(from) << sqlDate(to);
+    return f;
+}
+
+int searchGoodsByText(GoodsModel &model, bool partial, const QString &text)
+{
+    for (int step = 0; step < 3; ++step) {
+        model.setFilter(GoodsFilter::textSearch(step, partial, text));
+        model.select();
+        if (model.rowCount() > 0 || step == 2)
+            return step;
+    }
+    return 2;
+}
+
+GoodsModel::GoodsModel(const QSqlDatabase &db, const QList<Column> &columns, QObject *parent)
+    : QAbstractTableModel(parent), m_db(db), m_columns(columns)
+{
+    for (const Column &c : m_columns) {
+        const Field *f = goodsField(c.field);
+        Q_ASSERT_X(f, "GoodsModel", "not a goods column");
+        m_fields << f;
+    }
+}
+
+void GoodsModel::setSort(int column, bool ascending)
+{
+    // Only a column of the list above can become part of the statement.
+    if (const Field *f = m_fields.value(column))
+        m_order = QLatin1String(f->name);
+    m_ascending = ascending;
+}
+
+void GoodsModel::select()
+{
+    QString statement = QStringLiteral("SELECT rowid,%1 FROM goods").arg(allColumns());
+    if (!m_filter.isEmpty())
+        statement += QStringLiteral(" WHERE ") + m_filter.where();
+    statement += QStringLiteral(" ORDER BY %1 %2, rowid").arg(m_order, m_ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(statement))
+        throwStoreError(q.lastError());
+    for (int i = 0; i < m_filter.values().size(); ++i)
+        q.bindValue(i, m_filter.values().at(i));
+    if (!q.exec())
+        throwStoreError(q.lastError());
+    const int n = int(goodsFields().size());
+    QList<Row> rows;
+    while (q.next()) {
+        Row r;
+        r.rowid = q.value(0).toLongLong();
+        r.stored.reserve(n);
+        for (int i = 0; i < n; ++i)
+            r.stored << q.value(i + 1);
+        r.current = r.stored;
+        rows << std::move(r);
+    }
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void GoodsModel::setEditable(bool on)
+{
+    if (m_editable == on)
+        return;
+    m_editable = on;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void GoodsModel::setBarcodeLocked(bool on)
+{
+    m_barcodeLocked = on;
+}
+
+QVariant GoodsModel::fieldValue(const Row &r, const QString &field) const
+{
+    const int i = fieldIndex(field);
+    return i < 0 ? QVariant() : r.current.value(i);
+}
+
+QVariant GoodsModel::storeValue(int row, const QString &field) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return QVariant();
+    return fieldValue(m_rows.at(row), field);
+}
+
+bool GoodsModel::isLowStock(int row) const
+{
+    const QVariant stock = storeValue(row, QStringLiteral("bamount"));
+    if (stock.isNull())
+        return false;
+    return m_lowWarning.value_or(0) >= stock.toLongLong();
+}
+
+bool GoodsModel::isNearExpiry(int row) const
+{
+    const QDate expiry = dateFromSql(storeValue(row, QStringLiteral("youxiaoqi")));
+    // Without a date the item counts as long expired.
+    if (!expiry.isValid())
+        return true;
+    return m_today.daysTo(expiry) < 60;
+}
+
+int GoodsModel::columnOf(const QString &field) const
+{
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (m_columns.at(c).field == field)
+            return c;
+    return -1;
+}
+
+bool GoodsModel::isDirty(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return false;
+    const Row &r = m_rows.at(row);
+    return r.rowid == 0 || r.current != r.stored;
+}
+
+bool GoodsModel::isNew(int row) const
+{
+    return row >= 0 && row < m_rows.size() && m_rows.at(row).rowid == 0;
+}
+
+void GoodsModel::submitRow(int row)
+{
+    if (!isDirty(row))
+        return;
+    Row &r = m_rows[row];
+    const auto fields = goodsFields();
+    QStringList names;
+    QVariantList values;
+    for (int i = 0; i < int(fields.size()); ++i) {
+        if (r.rowid != 0 && r.current.at(i) == r.stored.at(i))
+            continue;
+        names << QLatin1String(fields[i].name);
+        values << r.current.at(i);
+    }
+    QSqlQuery q(m_db);
+    QString statement;
+    if (r.rowid == 0) {
+        QStringList marks;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            marks << QStringLiteral("?");
+        statement = QStringLiteral("INSERT INTO goods(%1) VALUES(%2)").arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    } else {
+        QStringList sets;
+        for (const QString &n : names)
+            sets << n + QStringLiteral("=?");
+        statement = QStringLiteral("UPDATE goods SET %1 WHERE rowid=?").arg(sets.join(QLatin1Char(',')));
+        values << r.rowid;
+    }
+    if (!q.prepare(statement))
+        throwStoreError(q.lastError());
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    if (!q.exec())
+        throwStoreError(q.lastError());
+    if (r.rowid == 0)
+        r.rowid = q.lastInsertId().toLongLong();
+    r.stored = r.current;
+    emit headerDataChanged(Qt::Vertical, row, row);
+}
+
+void GoodsModel::revertRow(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    if (m_rows.at(row).rowid == 0) {
+        beginRemoveRows(QModelIndex(), row, row);
+        m_rows.removeAt(row);
+        endRemoveRows();
+        return;
+    }
+    m_rows[row].current = m_rows.at(row).stored;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void GoodsModel::deleteRow(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    if (const qint64 id = m_rows.at(row).rowid) {
+        Sql q(m_db, QStringLiteral("DELETE FROM goods WHERE rowid=:id"));
+        q.bind(QStringLiteral(":id"), id).exec();
+    }
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.removeAt(row);
+    endRemoveRows();
+}
+
+int GoodsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int GoodsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant GoodsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
+        return QVariant();
+    const Field &f = *m_fields.at(index.column());
+    const QVariant v = fieldValue(m_rows.at(index.row()), QLatin1String(f.name));
+    if (role == Qt::DisplayRole) {
+        if (v.isNull())
+            return f.kind == FieldKind::Short ? QVariant() : QVariant(QString());
+        switch (f.kind) {
+        case FieldKind::Money:
+            return moneyYuan(Money::fromRaw(v.toLongLong()));
+        case FieldKind::Short:
+            return v.toLongLong();
+        case FieldKind::Date:
+            return sqlDate(dateFromSql(v));
+        case FieldKind::YesNo:
+            return v.toInt() != 0 ? QStringLiteral("是") : QStringLiteral("否");
+        case FieldKind::Text:
+        case FieldKind::Memo:
+            return v.toString();
+        }
+    }
+    if (role == Qt::EditRole) {
+        switch (f.kind) {
+        case FieldKind::Money:
+            return v.isNull() ? QString() : moneyEditText(Money::fromRaw(v.toLongLong()));
+        case FieldKind::Short:
+            return v.isNull() ? QString() : v.toString();
+        case FieldKind::Date:
+            return dateFromSql(v);
+        case FieldKind::YesNo:
+            return v.toInt() != 0;
+        case FieldKind::Text:
+        case FieldKind::Memo:
+            return v.toString();
+        }
+    }
+    if (role == Qt::TextAlignmentRole) {
+        if (f.kind == FieldKind::Money || f.kind == FieldKind::Short)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return QVariant();
+}
+
+bool GoodsModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const Field &f = *m_fields.at(index.column());
+    const std::optional<QVariant> v = toStore(f, value);
+    if (!v)
+        return false;
+    Row &r = m_rows[index.row()];
+    const int i = fieldIndex(QLatin1String(f.name));
+    if (r.current.at(i) == *v && r.current.at(i).isNull() == v->isNull())
+        return true;
+    r.current[i] = *v;
+    emit dataChanged(index, index);
+    return true;
+}
+
+QVariant GoodsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal)
+        return m_columns.value(section).caption;
+    // The record marker: a row not yet written shows "*".
+    return isDirty(section) ? QStringLiteral("*") : QString();
+}
+
+Qt::ItemFlags GoodsModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!m_editable)
+        return fl;
+    const bool codeColumn = QLatin1String(m_fields.at(index.column())->name) == QLatin1String("barcode");
+    if (codeColumn && m_barcodeLocked && !isNew(index.row()))
+        return fl;
+    return fl | Qt::ItemIsEditable;
+}
+
+bool GoodsModel::insertRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || count < 1 || row < 0 || row > m_rows.size())
+        return false;
+    const auto fields = goodsFields();
+    Row blank;
+    for (const Field &f : fields) {
+        QVariant v;
+        const QLatin1String name(f.name);
+        if (f.kind == FieldKind::YesNo)
+            v = 1;  // discountable and earning points, as a stocked-in item starts
+        else if (f.kind == FieldKind::Short || (f.kind == FieldKind::Money && name != QLatin1String("price2")))
+            v = qlonglong(0);
+        else if (name == QLatin1String("in_date"))
+            v = sqlDate(m_today);
+        blank.current << v;
+    }
+    blank.stored = blank.current;
+    beginInsertRows(QModelIndex(), row, row + count - 1);
+    for (int i = 0; i < count; ++i)
+        m_rows.insert(row, blank);
+    endInsertRows();
+    return true;
+}
+
+}  // namespace goods

@@ -1,0 +1,95 @@
+#include "backdesk/goods/stockcore.h"
+
+namespace goods {
+
+qint64 marginHundredths(Money cost, Money retail)
+{
+    if (retail.isZero())
+        return 0;
+    // (retail - cost) * 10000 / retail, in hundredths of a percent.
+    const __int128 num = static_cast<__int128>((retail - cost).raw()) * 10000;
+    const __int128 den = retail.raw();
+    const bool neg = (num < 0) != (den < 0);
+    const __int128 a = num < 0 ? -num : num;
+    const __int128 b = den < 0 ? -den : den;
+    __int128 q = a / b;
+    if (2 * (a % b) >= b)
+        ++q;
+    return static_cast<qint64>(neg ? -q : q);
+}
+
+QList<ValuationRow> stockValuation(const QSqlDatabase &db)
+{
+    Sql q(db, QStringLiteral("SELECT class_name,sum(bamount),sum(costprice*bamount),sum(price*bamount)"
+                             " FROM goods WHERE bamount>0 GROUP BY class_name ORDER BY class_name"));
+    q.exec();
+    QList<ValuationRow> out;
+    while (q.next()) {
+        ValuationRow r;
+        r.className = q.value(0).toString();
+        r.quantity = q.value(1).toLongLong();
+        r.cost = q.money(2);
+        r.retail = q.money(3);
+        r.marginHundredths = marginHundredths(r.cost, r.retail);
+        out << r;
+    }
+    return out;
+}
+
+ValuationTotals stockValuationTotals(const QSqlDatabase &db)
+{
+    Sql q(db, QStringLiteral("SELECT sum(bamount),sum(costprice*bamount),sum(price*bamount) FROM goods WHERE bamount>0"));
+    q.exec();
+    ValuationTotals t;
+    if (q.next()) {
+        if (!q.value(0).isNull())
+            t.quantity = q.value(0).toLongLong();
+        t.cost = q.money(1);
+        t.retail = q.money(2);
+        t.marginHundredths = marginHundredths(t.cost, t.retail);
+    }
+    return t;
+}
+
+qint64 lowStockReportThreshold(const QSqlDatabase &db)
+{
+    Sql q(db, QStringLiteral("SELECT low_warning FROM setting LIMIT 1"));
+    q.exec();
+    if (!q.next() || q.value(0).isNull())
+        return 3;
+    return q.value(0).toLongLong();
+}
+
+void addStockChange(const QSqlDatabase &db, const StockChange &c)
+{
+    Transaction tx(db);
+    Sql(db, QStringLiteral("UPDATE goods SET bamount=bamount-:amount WHERE barcode=:barcode"))
+        .bind(QStringLiteral(":amount"), c.amount)
+        .bind(QStringLiteral(":barcode"), c.barcode)
+        .exec();
+    Sql(db, QStringLiteral("INSERT INTO goodschange(barcode,amount,reason,change_date,remark)"
+                           " VALUES(:barcode,:amount,:reason,:date,:remark)"))
+        .bind(QStringLiteral(":barcode"), c.barcode)
+        .bind(QStringLiteral(":amount"), c.amount)
+        .bind(QStringLiteral(":reason"), c.reason.isEmpty() ? QVariant() : QVariant(c.reason))
+        .bind(QStringLiteral(":date"), c.date)
+        .bind(QStringLiteral(":remark"), c.remark.isEmpty() ? QVariant() : QVariant(c.remark))
+        .exec();
+    tx.commit();
+}
+
+void deleteStockChange(const QSqlDatabase &db, qint64 changeId)
+{
+    Sql(db, QStringLiteral("DELETE FROM goodschange WHERE change_id=:id")).bind(QStringLiteral(":id"), changeId).exec();
+}
+
+QString goodsNameOf(const QSqlDatabase &db, const QString &barcode)
+{
+    if (barcode.isEmpty())
+        return QString();
+    Sql q(db, QStringLiteral("SELECT name FROM goods WHERE barcode=:b"));
+    q.bind(QStringLiteral(":b"), barcode).exec();
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+}  // namespace goods
