@@ -121,14 +121,14 @@ private slots:
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("message");
         QTest::newRow("duplicate code") << u"INSERT INTO goods(barcode) VALUES('D1')"_s
-                                        << "保存失败：条码“D1”已存在，药品编号不得重复。";
+                                        << "条码“D1”已存在，药品编号不得重复。";
         QTest::newRow("stock beyond its range") << u"UPDATE goods SET bamount=32768"_s
-                                                << "保存失败：“库存”超出范围，须在 -32768 到 32767 之间。";
+                                                << "“库存”超出范围，须在 -32768 到 32767 之间。";
         QTest::newRow("category too long") << u"UPDATE goods SET class_name='一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一'"_s
-                                           << "保存失败：“类别”太长，最多 30 个字。";
+                                           << "“类别”太长，最多 30 个字。";
         QTest::newRow("name too long") << u"UPDATE goods SET name=printf('%.51c','x')"_s
-                                       << "保存失败：“药品名称”太长，最多 50 个字。";
-        QTest::newRow("no code") << u"INSERT INTO goods(name) VALUES('x')"_s << u"保存失败：条码不能为空。"_s;
+                                       << "“药品名称”太长，最多 50 个字。";
+        QTest::newRow("no code") << u"INSERT INTO goods(name) VALUES('x')"_s << u"条码不能为空。"_s;
     }
     void refusalsNameTheirCause()
     {

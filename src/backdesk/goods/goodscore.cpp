@@ -210,26 +210,26 @@ QString goodsErrorText(const StoreError &e, const QString &barcode)
     const QString caption = field ? QString::fromUtf16(field->caption) : QString();
     switch (e.kind()) {
     case StoreError::Kind::Unique:
-        return QStringLiteral("保存失败：条码“%1”已存在，药品编号不得重复。").arg(barcode);
+        return QStringLiteral("条码“%1”已存在，药品编号不得重复。").arg(barcode);
     case StoreError::Kind::Constraint:
         if (t.contains(u"NOT NULL") && field && QLatin1String(field->name) == QLatin1String("barcode"))
-            return QStringLiteral("保存失败：条码不能为空。");
+            return QStringLiteral("条码不能为空。");
         if (field && field->kind == FieldKind::Text)
-            return QStringLiteral("保存失败：“%1”太长，最多 %2 个字。").arg(caption).arg(field->width);
+            return QStringLiteral("“%1”太长，最多 %2 个字。").arg(caption).arg(field->width);
         if (field && field->kind == FieldKind::Short)
-            return QStringLiteral("保存失败：“%1”超出范围，须在 -32768 到 32767 之间。").arg(caption);
+            return QStringLiteral("“%1”超出范围，须在 -32768 到 32767 之间。").arg(caption);
         if (field && field->kind == FieldKind::Money)
-            return QStringLiteral("保存失败：“%1”不是有效的金额。").arg(caption);
+            return QStringLiteral("“%1”不是有效的金额。").arg(caption);
         if (field)
-            return QStringLiteral("保存失败：“%1”的值无效。").arg(caption);
-        return QStringLiteral("保存失败：数据不符合要求（%1）。").arg(t);
+            return QStringLiteral("“%1”的值无效。").arg(caption);
+        return QStringLiteral("数据不符合要求（%1）。").arg(t);
     case StoreError::Kind::Busy:
-        return QStringLiteral("保存失败：数据库正被其他程序写入，请稍后再试。");
+        return QStringLiteral("数据库正被其他程序写入，请稍后再试。");
     case StoreError::Kind::NotAStore:
     case StoreError::Kind::Other:
         break;
     }
-    return QStringLiteral("保存失败：数据库错误（%1）。").arg(t);
+    return QStringLiteral("数据库错误（%1）。").arg(t);
 }
 
 }  // namespace goods

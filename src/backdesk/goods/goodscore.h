@@ -94,7 +94,7 @@ std::optional<qint64> lowWarning(const QSqlDatabase &db);
 // changes stay as they are.
 void clearStock(const QSqlDatabase &db);
 
-// The Chinese text for a refused write of a goods row: the cause in the
+// Why the store refused a goods row, in Chinese: the cause in the
 // user's words (duplicate code, a value too long or out of range, a busy
 // store). `barcode` names the code of the row when known.
 QString goodsErrorText(const StoreError &e, const QString &barcode = QString());
