@@ -144,7 +144,10 @@ const char *const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS ix_orderlist_date ON orderlist(date, seller)",
     "CREATE INDEX IF NOT EXISTS ix_orderlist_card ON orderlist(card_id)",
     "CREATE INDEX IF NOT EXISTS ix_orderlist_sales ON orderlist(Sales_id, date)",
-    "CREATE INDEX IF NOT EXISTS ix_detail_order ON order_detail(order_id)",
+    // Covering indexes for the month and year sums and the sales ranking,
+    // which read a year of receipts and their lines.
+    "CREATE INDEX IF NOT EXISTS ix_orderlist_date_money ON orderlist(date, total_money, total_cost)",
+    "CREATE INDEX IF NOT EXISTS ix_detail_order_cover ON order_detail(order_id, barcode, amount)",
     "CREATE INDEX IF NOT EXISTS ix_detail_barcode ON order_detail(barcode)",
     "CREATE UNIQUE INDEX IF NOT EXISTS ux_member_card ON member(card_id)",
     "CREATE INDEX IF NOT EXISTS ix_member_tel ON member(tel)",

@@ -1,0 +1,102 @@
+// The back office's statistics pages and report rows.
+#include "bench.h"
+
+#include "backdesk/analysis/salesstats.h"
+#include "store/store.h"
+
+#include <QDate>
+
+namespace {
+std::string iso(QDate d)
+{
+    return d.toString(Qt::ISODate).toStdString();
+}
+}  // namespace
+
+void addAnalysisOps(QList<Op> &ops, Bare &bare)
+{
+    using namespace analysis;
+    const QSqlDatabase db = store::db();
+    const QDate day = QDate::currentDate().addDays(-1);
+    const QDate monthStart = QDate(day.year(), day.month(), 1).addMonths(-1);
+    const QDate monthEnd = monthStart.addMonths(1).addDays(-1);
+    const int year = day.year() - 1;
+    const std::string d = iso(day), mf = iso(monthStart), mt = iso(monthEnd);
+    const std::string ya = iso(QDate(year, 1, 1)), yb = iso(QDate(year + 1, 1, 1));
+
+    ops.append({QStringLiteral("日汇总页：一天的小票与页脚合计"), 30,
+                [=] {
+                    dayReceipts(db, day, kAllOperators);
+                    dayTotals(db, day);
+                },
+                [&bare, d] {
+                    bare.query("SELECT order_id, card_id, total_money, total_money-total_cost, seller FROM orderlist"
+                               " WHERE date=? ORDER BY order_id",
+                               {d});
+                    bare.query("SELECT coalesce(sum(total_money),0), coalesce(sum(total_cost),0) FROM orderlist WHERE date=?",
+                               {d});
+                }});
+    ops.append({QStringLiteral("日报表：小票及其明细行"), 30,
+                [=] {
+                    dayReportReceipts(db, day);
+                    dayReportLines(db, day);
+                    dayQuantity(db, day);
+                },
+                [&bare, d] {
+                    bare.query("SELECT order_id, date, total_money, total_cost, seller, card_id, Sales_id FROM orderlist"
+                               " WHERE date=? ORDER BY order_id",
+                               {d});
+                    bare.query("SELECT d.order_id, d.barcode, g.name AS gname, d.amount, d.unit, d.subtotal FROM orderlist o"
+                               " JOIN order_detail d ON d.order_id=o.order_id LEFT JOIN goods g ON g.barcode=d.barcode"
+                               " WHERE o.date=? ORDER BY d.order_id, d.detail_id",
+                               {d});
+                    bare.query("SELECT coalesce(sum(d.amount),0) FROM orderlist o JOIN order_detail d"
+                               " ON d.order_id=o.order_id WHERE o.date=?",
+                               {d});
+                }});
+    ops.append({QStringLiteral("月统计页：一个月的小票与页脚"), 10,
+                [=] {
+                    const Table t = rangeReceipts(db, monthStart, monthEnd, kAllOperators);
+                    columnSum(t, QStringLiteral("销售额"));
+                },
+                [&bare, mf, mt] {
+                    bare.query("SELECT order_id, total_money, seller FROM orderlist WHERE date>=? AND date<=?"
+                               " ORDER BY date, order_id",
+                               {mf, mt});
+                }});
+    ops.append({QStringLiteral("月报表：逐日合计"), 10, [=] { monthReportRows(db, monthStart, monthEnd); },
+                [&bare, mf, mt] {
+                    bare.query("SELECT coalesce(sum(total_money),0) AS sum1, coalesce(sum(total_money),0)-"
+                               "coalesce(sum(total_cost),0) AS sum2, date FROM orderlist WHERE date>=? AND date<=?"
+                               " GROUP BY date ORDER BY date",
+                               {mf, mt});
+                }});
+    ops.append({QStringLiteral("月销售排行"), 10, [=] { rankingRows(db, monthStart, monthEnd); },
+                [&bare, mf, mt] {
+                    bare.query("SELECT g.goods_no, g.name, g.class_name, g.price, coalesce(sum(d.amount),0) AS sum3"
+                               " FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id JOIN goods g ON"
+                               " g.barcode=d.barcode WHERE o.total_cost>0 AND o.date>=? AND o.date<=?"
+                               " GROUP BY g.goods_no, g.name, g.class_name, g.price ORDER BY sum3 DESC",
+                               {mf, mt});
+                }});
+    ops.append({QStringLiteral("年统计：全年合计与数量"), 5,
+                [=] {
+                    yearTotals(db, year);
+                    yearQuantity(db, year);
+                },
+                [&bare, ya, yb] {
+                    bare.query("SELECT coalesce(sum(total_money),0), coalesce(sum(total_cost),0) FROM orderlist"
+                               " WHERE date>=? AND date<?",
+                               {ya, yb});
+                    bare.query("SELECT coalesce(sum(d.amount),0) FROM orderlist o JOIN order_detail d"
+                               " ON d.order_id=o.order_id WHERE o.date>=? AND o.date<?",
+                               {ya, yb});
+                }});
+    ops.append({QStringLiteral("年报表：逐月合计"), 5, [=] { yearReportRows(db, year); },
+                [&bare, ya, yb] {
+                    bare.query("SELECT CAST(substr(date,6,2) AS INTEGER) AS yue, coalesce(sum(total_money),0) AS sum1,"
+                               " coalesce(sum(total_money),0)-coalesce(sum(total_cost),0) AS sum2 FROM orderlist"
+                               " WHERE date>=? AND date<? GROUP BY substr(date,1,7) ORDER BY 1",
+                               {ya, yb});
+                }});
+}
