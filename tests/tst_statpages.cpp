@@ -14,7 +14,9 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
+#include <QPrintDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -316,6 +318,25 @@ private slots:
         answer.clear();  // cancelled: nothing happens
         save->click();
         QCOMPARE(s.msgs.shown.size(), 1);
+
+        // Printing goes through the print dialog and prints every page.
+        const QString printed = s.dir() + QStringLiteral("printed.pdf");
+        form.printer()->setOutputFormat(QPrinter::PdfFormat);
+        form.printer()->setOutputFileName(printed);
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            if (auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+                asked = true;
+                dlg->accept();
+            }
+        });
+        form.findChild<QToolButton *>(QStringLiteral("frSpeedButton10"))->click();
+        QVERIFY(asked);
+        QFile out(printed);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QByteArray bytes = out.readAll();
+        QVERIFY(bytes.startsWith("%PDF-"));
+        QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page "), qsizetype(viewer->pageCount()));
     }
 };
 

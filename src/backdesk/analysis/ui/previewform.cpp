@@ -18,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -133,12 +134,28 @@ void TpreviewForm::setReport(const report::Built &built)
     m_built = built;
     m_viewer->updatePreview();
     m_viewer->setCurrentPage(1);
+    showPageTop();
+}
+
+// The viewer scrolls to a page's top only when the page changes; after a
+// zoom or a new report it should show the top of the page it is on.
+void TpreviewForm::showPageTop()
+{
+    const int cur = m_viewer->currentPage();
+    if (m_viewer->pageCount() > 1) {
+        m_viewer->setCurrentPage(cur == 1 ? 2 : 1);
+        m_viewer->setCurrentPage(cur);
+    } else if (auto *view = m_viewer->findChild<QGraphicsView *>()) {
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->minimum());
+    }
 }
 
 void TpreviewForm::frSpeedButton1Click()
 {
     m_fit->setChecked(true);
     m_viewer->fitInView();
+    showPageTop();
 }
 
 void TpreviewForm::frSpeedButton2Click()
@@ -146,12 +163,14 @@ void TpreviewForm::frSpeedButton2Click()
     m_actual->setChecked(true);
     m_viewer->setZoomMode(QPrintPreviewWidget::CustomZoom);
     m_viewer->setZoomFactor(1.0);
+    showPageTop();
 }
 
 void TpreviewForm::frSpeedButton3Click()
 {
     m_width->setChecked(true);
     m_viewer->fitToWidth();
+    showPageTop();
 }
 
 void TpreviewForm::goToPage(int page)

@@ -23,6 +23,8 @@ public:
     void setReport(const report::Built &built);
     const report::Built &builtReport() const { return m_built; }
     QPrintPreviewWidget *viewer() const { return m_viewer; }
+    // The printer the print button prints on (A4 portrait, full page).
+    QPrinter *printer() const { return m_printer; }
 
     // Saves by the file's suffix: ".xls" as a worksheet, anything else as
     // PDF. Shows a message and returns false when the file cannot be written.
@@ -50,6 +52,7 @@ protected:
 private:
     bool viewerKey(QKeyEvent *e);
     void goToPage(int page);
+    void showPageTop();
     QToolButton *addButton(const char *name, const QString &hint, int icon, bool checkable);
 
     report::Built m_built;

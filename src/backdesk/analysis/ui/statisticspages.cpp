@@ -74,6 +74,8 @@ FooterGrid *statGrid(const char *name, analysis::StatTableModel *model, QWidget 
 {
     auto *g = new FooterGrid(parent);
     g->setObjectName(QString::fromLatin1(name));
+    // No row numbers: the footer's cells then line up with the columns.
+    g->view()->verticalHeader()->hide();
     g->setModel(model);
     g->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
