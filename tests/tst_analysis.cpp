@@ -274,6 +274,15 @@ private slots:
         QCOMPARE(chart->chartValues, (QList<qint64>{yuan("5"), yuan("145.3"), yuan("20")}));
     }
 
+    void yearEntries()
+    {
+        const QDate today = day("2012-06-01");
+        QCOMPARE(yearOfEntry(QStringLiteral("本年度"), today), std::optional<int>(2012));
+        QCOMPARE(yearOfEntry(QStringLiteral("2009"), today), std::optional<int>(2009));
+        QCOMPARE(yearOfEntry(QStringLiteral("二〇〇九"), today), std::nullopt);
+        QCOMPARE(yearOfEntry(QString(), today), std::nullopt);
+    }
+
     void longReportRepeatsPageHeader()
     {
         rpt::Report r = backdesk::dayReport();

@@ -254,6 +254,23 @@ private slots:
         QCOMPARE(w.currentSheet()->findChild<QLabel *>(QStringLiteral("ytotal"))->text(), QStringLiteral("年销售额:170.30元"));
     }
 
+    void reportThatCannotBeBuiltIsNotShown()
+    {
+        TestStore s;
+        backdesk::report::Report r = backdesk::dayReport();
+        r.variables = [](const QString &) -> QVariant { throw StoreError(StoreError::Kind::Busy, QStringLiteral("database is locked")); };
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                shown = true;
+                w->close();
+            }
+        });
+        QVERIFY(!backdesk::ShowReportPreview(r));
+        QVERIFY(!shown);
+        QCOMPARE(s.msgs.last(), QStringLiteral("报表生成失败：database is locked"));
+    }
+
     void previewWindow()
     {
         TestStore s;
