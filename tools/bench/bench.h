@@ -63,6 +63,7 @@ struct Op {
 // Operations of each area; `path` is the store, `dir` its program folder.
 void addCounterOps(QList<Op> &ops, Bare &bare, const QString &dir);
 void addAnalysisOps(QList<Op> &ops, Bare &bare);
+void addBackOfficeOps(QList<Op> &ops, Bare &bare, const QString &dir);
 
 // Times every operation on the store at `path` (its program folder `dir`)
 // and prints a Markdown table. Returns the process exit code.

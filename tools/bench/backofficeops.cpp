@@ -1,0 +1,39 @@
+// Stock valuation, the birthday query and the backup snapshot.
+#include "bench.h"
+
+#include "backdesk/goods/stockcore.h"
+#include "cash/tools/birthdays.h"
+#include "store/backup.h"
+#include "store/store.h"
+
+#include <QDir>
+#include <QFile>
+
+void addBackOfficeOps(QList<Op> &ops, Bare &bare, const QString &dir)
+{
+    const QSqlDatabase db = store::db();
+    ops.append({QStringLiteral("库存统计：按类别估值与页脚"), 10,
+                [=] {
+                    goods::stockValuation(db);
+                    goods::stockValuationTotals(db);
+                },
+                [&bare] {
+                    bare.query("SELECT class_name,sum(bamount),sum(costprice*bamount),sum(price*bamount) FROM goods"
+                               " WHERE bamount>0 GROUP BY class_name ORDER BY class_name");
+                    bare.query("SELECT sum(bamount),sum(costprice*bamount),sum(price*bamount) FROM goods WHERE bamount>0");
+                }});
+    auto members = std::make_shared<birthdays::MemberList>();
+    ops.append({QStringLiteral("生日提醒：今天的公历与农历生日"), 30,
+                [=] { members->refresh(db, QStringLiteral("5月8日"), QStringLiteral("3月12日")); },
+                [&bare] {
+                    bare.query("select * from member where (birthday=? and coalesce(lunar,0)=0) or (birthday=? and lunar<>0)",
+                               {"5月8日", "3月12日"});
+                }});
+    const QString target = QDir(dir).filePath(QStringLiteral("bench-snapshot.sBAK"));
+    const std::string bareTarget = QDir(dir).filePath(QStringLiteral("bench-bare.sBAK")).toStdString();
+    ops.append({QStringLiteral("备份：整库一致快照（VACUUM INTO 后改名）"), 2, [=] { store::snapshot(db, target); },
+                [&bare, bareTarget] {
+                    QFile::remove(QString::fromStdString(bareTarget));
+                    bare.query("VACUUM INTO ?", {bareTarget});
+                }});
+}
