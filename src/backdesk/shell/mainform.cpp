@@ -1,5 +1,6 @@
 #include "backdesk/shell/mainform.h"
 
+#include "backdesk/members/msgform.h"
 #include "backdesk/shell/aboutform.h"
 #include "backdesk/shell/backupjobs.h"
 #include "backdesk/shell/workpage.h"
@@ -338,6 +339,8 @@ void TmainForm::bsSkinButtonsBar1Sections1Items1Click() { showSheet(QStringLiter
 
 void TmainForm::ButtonsBarSections1Items2Click()
 {
+    TmsgForm form(this);
+    form.exec();
 }
 
 void TmainForm::bsSkinButtonsBar1Sections2Items0Click() { showSheet(QStringLiteral("sellerSheet"), QStringLiteral("help/F.htm")); }

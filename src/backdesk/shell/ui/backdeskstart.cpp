@@ -1,5 +1,6 @@
 #include "backdesk/shell/ui/backdeskstart.h"
 
+#include "backdesk/members/smsgateway.h"
 #include "backdesk/shell/mainform.h"
 #include "backdesk/shell/workpage.h"
 #include "common/appdir.h"
@@ -21,6 +22,8 @@ int runBackdesk()
         messages().warn(store::kOpenErrorText, store::kOpenErrorCaption);
         return 1;
     }
+    // Bound once; without it the text-message window says so when used.
+    sms::loadGateway(QCoreApplication::applicationDirPath());
     int code = 0;
     if (const std::optional<QString> name = signInAdministrator()) {
         TmainForm main(*name);
