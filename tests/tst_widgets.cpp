@@ -30,6 +30,9 @@ private slots:
         auto *footer = grid.findChild<QTableView *>(QStringLiteral("gridFooter"));
         QVERIFY(footer);
         QCOMPARE(footer->columnWidth(1), 150);
+        // Row numbers: the footer's first cell starts where the grid's does.
+        QTRY_COMPARE(footer->verticalHeader()->width(), grid.view()->verticalHeader()->width());
+        QCOMPARE(footer->columnViewportPosition(0), grid.view()->columnViewportPosition(0));
 
         // A new row set asks the page for a new footer; texts stay until it does.
         needs.clear();

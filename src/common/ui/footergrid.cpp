@@ -37,6 +37,8 @@ FooterGrid::FooterGrid(QWidget *parent)
     connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int logical, int, int size) { m_footer->setColumnWidth(logical, size); });
     connect(m_view->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { syncColumns(); });
+    // The row-number column gets its width only once rows are laid out.
+    connect(m_view->verticalHeader(), &QHeaderView::geometriesChanged, this, [this] { syncColumns(); });
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer->horizontalScrollBar(),
             &QScrollBar::setValue);
 }
