@@ -8,7 +8,8 @@
 
 // Runs `act` on the next modal window once it is shown (a dialog run with
 // exec() blocks the test, so the action is queued before the key that opens
-// it). Gives up after `timeoutMs`.
+// it). Gives up after `timeoutMs`. Checks inside `act` must not return early
+// (QVERIFY): record what is seen and compare after the dialog closed.
 inline void onNextModal(std::function<void(QWidget *)> act, int timeoutMs = 5000)
 {
     auto clock = std::make_shared<QElapsedTimer>();
@@ -16,7 +17,8 @@ inline void onNextModal(std::function<void(QWidget *)> act, int timeoutMs = 5000
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [act, clock, timeoutMs, poll]() {
         QWidget *w = QApplication::activeModalWidget();
-        if (w && w->isVisible()) {
+        // Acted on once it has the focus, as a cashier sees it.
+        if (w && w->isVisible() && w->isActiveWindow()) {
             act(w);
             *poll = nullptr;  // breaks the self-reference
             return;

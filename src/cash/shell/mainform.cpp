@@ -6,12 +6,16 @@
 #include "cash/shell/keycodes.h"
 #include "cash/shell/ui/skin.h"
 #include "cash/tools/birthremindform.h"
+#include "cash/tools/goodsqueryform.h"
+#include "cash/tools/salesform.h"
+#include "cash/tools/tongjiform.h"
 #include "common/appdir.h"
 #include "common/messages.h"
 #include "store/store.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QDateTime>
 #include <QDoubleValidator>
 #include <QFile>
@@ -442,6 +446,50 @@ void TmainForm::helpBtnClick()
     help.exec();
 }
 
+void TmainForm::goodsQueryClick()
+{
+    std::optional<QString> barcode;
+    {
+        TgoodsqueryForm finder(this);
+        finder.exec();
+        barcode = finder.chosenBarcode();
+    }
+    if (!barcode)
+        return;
+    // The chosen code goes in as if typed, and its Enter is handled after
+    // the finder has closed.
+    m_barcode->setText(*barcode);
+    m_barcode->setFocus();
+    QCoreApplication::postEvent(m_barcode, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+    QCoreApplication::postEvent(m_barcode, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+}
+
+void TmainForm::tongjiClick()
+{
+    TtongjiForm report(this);
+    report.exec();
+}
+
+void TmainForm::salesClick()
+{
+    TsalesForm dialog(this);
+    dialog.exec();
+    if (const std::optional<Salesperson> found = dialog.confirmed())
+        attachSalesperson(found->id, found->name);
+}
+
+void TmainForm::attachSalesperson(qint64 id, const QString &name)
+{
+    cashGlobals().salesId = id;
+    m_panels[3]->setText(QStringLiteral("销售:") + name);
+}
+
+void TmainForm::detachSalesperson()
+{
+    cashGlobals().salesId = -1;
+    m_panels[3]->clear();
+}
+
 void TmainForm::closeEvent(QCloseEvent *e)
 {
     if (!messages().askYesNo(kQuitQuestion, QStringLiteral("提示"))) {
@@ -491,9 +539,6 @@ static TbirthRemindForm *birthRemind(TmainForm *main)
 void TmainForm::createBirthRemind() { birthRemind(this)->FormCreate(); }
 
 void TmainForm::showBirthRemind() { birthRemind(this)->showForKey(); }
-void TmainForm::goodsQueryClick() {}
-void TmainForm::tongjiClick() {}
-void TmainForm::salesClick() {}
 void TmainForm::AutoBackup() {}
 void TmainForm::openPoleDisplay() {}
 void TmainForm::closePoleDisplay() {}

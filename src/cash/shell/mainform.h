@@ -35,6 +35,11 @@ public:
     int lineCount() const;
     void selectLine(int row);
 
+    // The salesperson credited with the sale (status panel 3); checkout
+    // detaches it after recording.
+    void attachSalesperson(qint64 id, const QString &name);
+    void detachSalesperson();
+
     // Runs the keyboard map for one key press; true when the key was used
     // up and must not reach the focused control.
     bool FormKeyDown(int qtKey, Qt::KeyboardModifiers modifiers);

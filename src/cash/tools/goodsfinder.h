@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+// The counter's goods finder: a search over barcode, article number and name
+// that stops at the first of the three that matches.
+namespace goodsfinder {
+
+class GoodsList : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Barcode, GoodsNo, Name, Size, ClassName, Price, Price2, BAmount, Sold, BUnit, SUnit,
+                  SAmount, SPrice, BtoS, Pihao, Piwen, Youxiaoqi, Changjia, IfAddup, IfDis, InDate,
+                  Remark, ColumnCount };
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Fuzzy: the text occurs in the column ("%" and "_" are plain characters);
+    // exact: the column equals the text. Barcode first, then article number,
+    // then name; the first that gives rows wins. A text of blanks only does
+    // nothing and returns -1. Otherwise the number of rows found. Throws
+    // StoreError.
+    int search(const QSqlDatabase &db, const QString &text, bool fuzzy);
+    void clear();
+    QString barcodeAt(int row) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<QVariantList> m_rows;
+};
+
+// "n项结果符合查询要求"
+QString countText(int rows);
+
+}  // namespace goodsfinder

@@ -1,0 +1,380 @@
+// The counter's tools: goods finder, day takings, salesperson entry.
+#include "cash/shell/cashglobals.h"
+#include "cash/shell/mainform.h"
+#include "cash/tools/goodsfinder.h"
+#include "cash/tools/takings.h"
+#include "cash/tools/tongjiform.h"
+#include "common/ansitext.h"
+#include "platform/printerport.h"
+#include "store/sql.h"
+#include "support/modal.h"
+#include "support/testsupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+template <class T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+void addGoods(const TestStore &s, const QString &barcode, const QString &no, const QString &name, qint64 priceFen = 1000)
+{
+    Sql(s.db(), QStringLiteral("insert into goods(barcode,goods_no,name,price,price2,bamount,ifaddup,ifdis)"
+                               " values(:b,:n,:m,:p,0,5,1,0)"))
+        .bind(QStringLiteral(":b"), barcode)
+        .bind(QStringLiteral(":n"), no)
+        .bind(QStringLiteral(":m"), name)
+        .bind(QStringLiteral(":p"), Money::fromFen(priceFen))
+        .exec();
+}
+
+void addReceipt(const TestStore &s, const QString &id, QDate day, qint64 fen, const QString &seller,
+                QList<int> amounts = {})
+{
+    Sql(s.db(), QStringLiteral("insert into orderlist(order_id,date,total_money,total_cost,seller,card_id)"
+                               " values(:i,:d,:t,0,:s,'')"))
+        .bind(QStringLiteral(":i"), id)
+        .bind(QStringLiteral(":d"), day)
+        .bind(QStringLiteral(":t"), Money::fromFen(fen))
+        .bind(QStringLiteral(":s"), seller)
+        .exec();
+    for (int a : amounts)
+        Sql(s.db(), QStringLiteral("insert into order_detail(order_id,barcode,amount,unit) values(:i,'1',:a,'盒')"))
+            .bind(QStringLiteral(":i"), id)
+            .bind(QStringLiteral(":a"), a)
+            .exec();
+}
+
+// Opens the main window on a store where the first-run help stays away.
+struct Counter {
+    explicit Counter(const TestStore &s)
+    {
+        QFile(s.dir() + QStringLiteral("output.txt")).open(QIODevice::WriteOnly);
+        w.show();
+        if (!QTest::qWaitForWindowActive(&w))
+            qFatal("main window not active");
+    }
+    QLineEdit *barcode() { return child<QLineEdit>(&w, "barcodeinputEdit"); }
+    TmainForm w;
+};
+
+}  // namespace
+
+class TstCashTools : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { resetCashGlobals(); }
+
+    // Goods finder.
+
+    void finderCascade_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fuzzy");
+        QTest::addColumn<QStringList>("barcodes");
+        QTest::newRow("fuzzy: barcode wins over names") << "12" << true << QStringList{QStringLiteral("6912")};
+        QTest::newRow("fuzzy: article number") << "AB" << true << QStringList{QStringLiteral("555"), QStringLiteral("777")};
+        QTest::newRow("fuzzy: part of a name") << "感冒" << true << QStringList{QStringLiteral("6912"), QStringLiteral("555")};
+        QTest::newRow("fuzzy: nothing") << "止咳" << true << QStringList{};
+        QTest::newRow("fuzzy: % is a plain character") << "%" << true << QStringList{QStringLiteral("888")};
+        QTest::newRow("fuzzy: _ is a plain character") << "_" << true << QStringList{};
+        QTest::newRow("fuzzy: a quote is harmless") << "O'B" << true << QStringList{QStringLiteral("999")};
+        QTest::newRow("exact: full barcode") << "6912" << false << QStringList{QStringLiteral("6912")};
+        QTest::newRow("exact: part of a barcode") << "691" << false << QStringList{};
+        QTest::newRow("exact: full article number") << "AB-1" << false << QStringList{QStringLiteral("555")};
+        QTest::newRow("exact: full name") << "感冒灵颗粒" << false << QStringList{QStringLiteral("6912")};
+        QTest::newRow("exact: part of a name") << "感冒" << false << QStringList{};
+    }
+    void finderCascade()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, fuzzy);
+        QFETCH(QStringList, barcodes);
+        TestStore s;
+        addGoods(s, QStringLiteral("6912"), QStringLiteral("K1"), QStringLiteral("感冒灵颗粒"));
+        addGoods(s, QStringLiteral("555"), QStringLiteral("AB-1"), QStringLiteral("12号感冒胶囊"));
+        addGoods(s, QStringLiteral("777"), QStringLiteral("AB-2"), QStringLiteral("维生素C"));
+        addGoods(s, QStringLiteral("888"), QStringLiteral("Z9"), QStringLiteral("酒精75%"));
+        addGoods(s, QStringLiteral("999"), QStringLiteral("Q1"), QStringLiteral("O'Brien膏"));
+        goodsfinder::GoodsList list;
+        QAbstractItemModelTester tester(&list);
+        QCOMPARE(list.search(s.db(), text, fuzzy), int(barcodes.size()));
+        QStringList found;
+        for (int r = 0; r < list.rowCount(); ++r)
+            found << list.barcodeAt(r);
+        QCOMPARE(found, barcodes);
+    }
+
+    void finderShowsColumns()
+    {
+        TestStore s;
+        addGoods(s, QStringLiteral("6912"), QStringLiteral("K1"), QStringLiteral("感冒灵颗粒"), 1250);
+        goodsfinder::GoodsList list;
+        QCOMPARE(list.search(s.db(), QStringLiteral("6912"), true), 1);
+        QCOMPARE(list.columnCount(), 22);
+        QCOMPARE(list.headerData(goodsfinder::GoodsList::Price, Qt::Horizontal).toString(), QStringLiteral("零售价"));
+        QCOMPARE(list.headerData(goodsfinder::GoodsList::Remark, Qt::Horizontal).toString(), QStringLiteral("备注"));
+        QCOMPARE(list.index(0, goodsfinder::GoodsList::Price).data().toString(), QStringLiteral("￥12.50"));
+        QCOMPARE(list.index(0, goodsfinder::GoodsList::Price2).data().toString(), QStringLiteral("￥0.00"));
+        QCOMPARE(list.index(0, goodsfinder::GoodsList::BAmount).data().toString(), QStringLiteral("5"));
+        QCOMPARE(list.index(0, goodsfinder::GoodsList::IfAddup).data().toString(), QStringLiteral("是"));
+        QCOMPARE(list.index(0, goodsfinder::GoodsList::IfDis).data().toString(), QStringLiteral("否"));
+        QCOMPARE(goodsfinder::countText(0), QStringLiteral("0项结果符合查询要求"));
+    }
+
+    void finderFromTheCounter()
+    {
+        TestStore s;
+        addGoods(s, QStringLiteral("6912"), QStringLiteral("K1"), QStringLiteral("感冒灵颗粒"));
+        addGoods(s, QStringLiteral("555"), QStringLiteral("AB-1"), QStringLiteral("感冒胶囊"));
+        Counter c(s);
+        QSignalSpy submitted(c.barcode(), &QLineEdit::returnPressed);
+        QString tip;
+        QString title;
+        bool blanksIgnored = false;
+        bool fuzzyByDefault = false;
+        bool queryFocused = false;
+        bool gridFocused = false;
+        onNextModal([&](QWidget *m) {
+            title = m->windowTitle();
+            auto *query = child<QLineEdit>(m, "queryEdit");
+            fuzzyByDefault = child<QCheckBox>(m, "mohuChk")->isChecked();
+            queryFocused = QApplication::focusWidget() == query;
+            QTest::keyClicks(query, QStringLiteral("   "));
+            QTest::keyClick(query, Qt::Key_Return);
+            blanksIgnored = child<QLabel>(m, "tipLbl")->text().isEmpty() && m->isVisible();
+            query->clear();
+            query->insert(QStringLiteral("感冒"));  // typed through the input method
+            QTest::keyClick(query, Qt::Key_Return);
+            tip = child<QLabel>(m, "tipLbl")->text();
+            auto *grid = child<QTableView>(m, "DBGrid1");
+            gridFocused = QApplication::focusWidget() == grid;
+            QTest::keyClick(grid, Qt::Key_Down);
+            QTest::keyClick(grid, Qt::Key_Return);
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_F3);
+        QCOMPARE(title, QStringLiteral("药品查询"));
+        QVERIFY(fuzzyByDefault);
+        QVERIFY(queryFocused);
+        QVERIFY(gridFocused);
+        QVERIFY(blanksIgnored);
+        QCOMPARE(tip, QStringLiteral("2项结果符合查询要求"));
+        QVERIFY(!QApplication::activeModalWidget());
+        // The code is entered once the finder has gone, as if typed.
+        QCOMPARE(submitted.count(), 0);
+        QTRY_COMPARE(submitted.count(), 1);
+        QCOMPARE(c.barcode()->text(), QStringLiteral("555"));
+
+        // Esc closes the finder without a choice.
+        onNextModal([](QWidget *m) { QTest::keyClick(m, Qt::Key_Escape); });
+        QTest::keyClick(c.barcode(), Qt::Key_F3);
+        QTest::qWait(20);
+        QCOMPARE(submitted.count(), 1);
+    }
+
+    // Day takings.
+
+    void takingsFigures()
+    {
+        TestStore s;
+        const QDate day(2024, 3, 5);
+        addReceipt(s, QStringLiteral("A1"), day, 3000, QStringLiteral("张三"), {3});
+        addReceipt(s, QStringLiteral("A2"), day, 2000, QStringLiteral("李四"), {6});
+        addReceipt(s, QStringLiteral("A3"), day, -500, QStringLiteral("张三"), {});
+        addReceipt(s, QStringLiteral("B1"), day.addDays(1), 9900, QStringLiteral("张三"), {4});
+        takings::ReceiptList list;
+        QAbstractItemModelTester tester(&list);
+
+        list.query(s.db(), day, takings::kAllCashiers);
+        QCOMPARE(list.count(), 3);
+        QCOMPARE(list.total(), Money::fromFen(4500));
+        QCOMPARE(list.goodsCount(), QStringLiteral("9"));
+        QCOMPARE(list.index(0, takings::ReceiptList::TotalMoney).data().toString(), QStringLiteral("￥30.00"));
+        QCOMPARE(list.index(2, takings::ReceiptList::TotalMoney).data().toString(), QStringLiteral("-￥5.00"));
+
+        list.query(s.db(), day, QStringLiteral("张三"));
+        QCOMPARE(list.count(), 2);
+        QCOMPARE(list.total(), Money::fromFen(2500));
+        QCOMPARE(list.goodsCount(), QStringLiteral("3"));
+        QCOMPARE(list.index(1, takings::ReceiptList::OrderId).data().toString(), QStringLiteral("A3"));
+
+        list.query(s.db(), day.addDays(2), QString());
+        QCOMPARE(list.count(), 0);
+        QCOMPARE(list.total(), Money());
+        QCOMPARE(list.goodsCount(), QString());
+
+        list.query(s.db(), day, QStringLiteral("O'Neil"));
+        QCOMPARE(list.count(), 0);
+    }
+
+    void takingsSummaryBytes()
+    {
+        const QByteArray got = takings::summary(QDate(2024, 3, 5), QTime(18, 4, 9), QStringLiteral("所有收银员"),
+                                                QStringLiteral("3"), QStringLiteral("9"), QStringLiteral("￥45.00"));
+        QByteArray want("\x1b\x40\r\n");
+        for (const char *line : {"            日小结", "--------------------------------", "打印日期:2024-03-05",
+                                 "打印时间:18:04:09", "收银员:所有收银员", "--------------------------------",
+                                 "本日销售单数：3", "销售商品数量：9", "本日销售额：45.00", " ", " ", "签字：", " ",
+                                 " ", " ", " "})
+            want += ansi::encode(QString::fromUtf8(line)) + "\r\n";
+        QCOMPARE(got, want);
+        QVERIFY(got.startsWith("\x1b\x40"));
+    }
+
+    void takingsWindow()
+    {
+        TestStore s;
+        s.exec(QStringLiteral("insert into seller(seller,admin,pass) values('张三',0,'')"));
+        const QDate today = QDate::currentDate();
+        addReceipt(s, QStringLiteral("A1"), today, 3000, QStringLiteral("张三"), {3});
+        addReceipt(s, QStringLiteral("A2"), today, 2000, QStringLiteral("李四"), {6});
+        addReceipt(s, QStringLiteral("A3"), today, -500, QStringLiteral("张三"), {});
+        addReceipt(s, QStringLiteral("Y1"), today.addDays(-1), 700, QStringLiteral("张三"), {1});
+        const QString port = s.dir() + QStringLiteral("lpt1");
+        QFile(port).open(QIODevice::WriteOnly);
+        printerport::setDevicePath(QStringLiteral("LPT1"), port);
+        Counter c(s);
+
+        TtongjiForm report(&c.w);
+        report.show();
+        QCOMPARE(report.windowTitle(), QStringLiteral("日统计表"));
+        auto *sellers = child<QComboBox>(&report, "sellerCbx");
+        QCOMPARE(sellers->itemText(0), QStringLiteral("所有收银员"));
+        QCOMPARE(sellers->count(), 3);
+        QVERIFY(sellers->findText(QStringLiteral("admin")) > 0);  // administrators too
+        QCOMPARE(child<QDateEdit>(&report, "ritongjidate")->date(), today);
+        QCOMPARE(child<QLineEdit>(&report, "moneyEdit")->text(), QStringLiteral("￥45.00"));
+        QCOMPARE(child<QLineEdit>(&report, "countEdit")->text(), QStringLiteral("3"));
+        QCOMPARE(child<QLineEdit>(&report, "goodscountEdit")->text(), QStringLiteral("9"));
+
+        // Enter in the date field runs the query.
+        auto *date = child<QDateEdit>(&report, "ritongjidate");
+        date->setFocus();
+        date->setDate(today.addDays(-1));
+        QTest::keyClick(date, Qt::Key_Return);
+        QCOMPARE(child<QLineEdit>(&report, "moneyEdit")->text(), QStringLiteral("￥7.00"));
+        QCOMPARE(child<QLineEdit>(&report, "countEdit")->text(), QStringLiteral("1"));
+
+        // Print: the file and the port receive the summary; the cashier and
+        // date are taken as they stand, the figures from the last query.
+        sellers->setCurrentIndex(sellers->findText(QStringLiteral("张三")));
+        QTest::mouseClick(child<QPushButton>(&report, "printBtn"), Qt::LeftButton);
+        QFile file(s.dir() + QStringLiteral("日统计.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray summary = file.readAll();
+        QVERIFY(summary.startsWith("\x1b\x40\r\n"));
+        QVERIFY(summary.contains(ansi::encode(QStringLiteral("收银员:张三\r\n"))));
+        QVERIFY(summary.contains(ansi::encode(QStringLiteral("本日销售额：7.00\r\n"))));
+        QVERIFY(summary.contains(ansi::encode(QStringLiteral("打印日期:") + today.addDays(-1).toString(QStringLiteral("yyyy-MM-dd")))));
+        QFile lpt(port);
+        QVERIFY(lpt.open(QIODevice::ReadOnly));
+        QVERIFY(lpt.readAll().contains(ansi::encode(QStringLiteral("签字："))));
+        QVERIFY(s.msgs.shown.isEmpty());
+
+        // A port that cannot be written: the message, the file stays.
+        printerport::setDevicePath(QStringLiteral("LPT1"), s.dir() + QStringLiteral("no/such/port"));
+        QTest::mouseClick(child<QPushButton>(&report, "printBtn"), Qt::LeftButton);
+        QCOMPARE(s.msgs.last(), QStringLiteral("错误：打印机未连接好！"));
+        QVERIFY(QFile::exists(s.dir() + QStringLiteral("日统计.txt")));
+
+        // Printing switched off: nothing sent, nothing reported.
+        s.msgs.clear();
+        cashGlobals().ini.dayin = true;
+        QTest::mouseClick(child<QPushButton>(&report, "printBtn"), Qt::LeftButton);
+        QVERIFY(s.msgs.shown.isEmpty());
+        printerport::setDevicePath(QStringLiteral("LPT1"), QString());
+
+        QTest::keyClick(sellers, Qt::Key_Escape);
+        QVERIFY(!report.isVisible());
+    }
+
+    // Salesperson.
+
+    void salespersonEntry()
+    {
+        TestStore s;
+        s.exec(QStringLiteral("insert into sales(sales_id,sales_No,sales_name,amount) values(3,'007','王五',0)"));
+        s.exec(QStringLiteral("insert into sales(sales_id,sales_No,sales_name,amount) values(4,'008','赵六',0)"));
+        Counter c(s);
+        QCOMPARE(cashGlobals().salesId, qint64(-1));
+
+        // Confirming without a look-up changes nothing.
+        QString title;
+        onNextModal([&title](QWidget *m) {
+            title = m->windowTitle();
+            QTest::mouseClick(child<QPushButton>(m, "Okbtn"), Qt::LeftButton);
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_F5);
+        QCOMPARE(title, QStringLiteral("销售人员"));
+        QCOMPARE(cashGlobals().salesId, qint64(-1));
+        QCOMPARE(c.w.statusPanel(3)->text(), QStringLiteral("销售:"));
+
+        // Number with blanks around, then an unknown number: the first stays.
+        QString nameShown;
+        bool okFocused = false;
+        bool stayedOpen = false;
+        QString afterUnknown = QStringLiteral("?");
+        onNextModal([&](QWidget *m) {
+            auto *no = child<QLineEdit>(m, "salesNoEdit");
+            QTest::keyClicks(no, QStringLiteral(" 007 "));
+            QTest::keyClick(no, Qt::Key_Return);
+            okFocused = QApplication::focusWidget() == child<QPushButton>(m, "Okbtn");
+            no->setFocus();
+            QTest::keyClicks(no, QStringLiteral("X"));
+            QTest::keyClick(no, Qt::Key_Return);
+            afterUnknown = no->text();
+            stayedOpen = m->isVisible();
+            nameShown = child<QLabel>(m, "Label2")->text();
+            child<QPushButton>(m, "Okbtn")->setFocus();
+            QTest::keyClick(child<QPushButton>(m, "Okbtn"), Qt::Key_Return);
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_F5);
+        QCOMPARE(s.msgs.texts(), QStringList{QStringLiteral("无此销售人员代码，请重新输入")});
+        QCOMPARE(nameShown, QStringLiteral("销售人员姓名：王五"));
+        QVERIFY(okFocused);
+        QVERIFY(stayedOpen);
+        QCOMPARE(afterUnknown, QString());
+        QCOMPARE(cashGlobals().salesId, qint64(3));
+        QCOMPARE(c.w.statusPanel(3)->text(), QStringLiteral("销售:王五"));
+
+        // The close button keeps the attachment; a new one replaces it.
+        onNextModal([](QWidget *m) {
+            QTest::keyClicks(child<QLineEdit>(m, "salesNoEdit"), QStringLiteral("008"));
+            QTest::keyClick(child<QLineEdit>(m, "salesNoEdit"), Qt::Key_Return);
+            m->close();
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_F5);
+        QCOMPARE(cashGlobals().salesId, qint64(3));
+        onNextModal([](QWidget *m) {
+            QTest::keyClicks(child<QLineEdit>(m, "salesNoEdit"), QStringLiteral("008"));
+            QTest::keyClick(child<QLineEdit>(m, "salesNoEdit"), Qt::Key_Return);
+            QTest::keyClick(child<QPushButton>(m, "Okbtn"), Qt::Key_Return);
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_F5);
+        QCOMPARE(cashGlobals().salesId, qint64(4));
+        QCOMPARE(c.w.statusPanel(3)->text(), QStringLiteral("销售:赵六"));
+
+        c.w.detachSalesperson();
+        QCOMPARE(cashGlobals().salesId, qint64(-1));
+        QCOMPARE(c.w.statusPanel(3)->text(), QString());
+    }
+};
+
+QTEST_MAIN(TstCashTools)
+#include "tst_cashtools.moc"
