@@ -1,11 +1,11 @@
 #include "cash/tools/tongjiform.h"
 
+#include "cash/counter/receiptprint.h"
 #include "cash/shell/cashglobals.h"
 #include "cash/tools/takings.h"
 #include "common/appdir.h"
 #include "common/messages.h"
 #include "common/moneytext.h"
-#include "platform/printerport.h"
 #include "store/store.h"
 
 #include <QComboBox>
@@ -147,10 +147,9 @@ void TtongjiForm::printBtnClick()
     // The summary goes to the printer port even when receipts go through the
     // helper library.
     const CashIni &ini = cashGlobals().ini;
-    if (ini.dayin)
-        return;
-    if (printerport::printFile(ini.printerPort, path) != printerport::PrintResult::Printed)
-        messages().warn(kPrinterNotConnected);
+    const PrintOutcome outcome = PrintToPort(path, ini.printerPort, ini.dayin);
+    if (outcome == PrintOutcome::PortFailed || outcome == PrintOutcome::NoFile)
+        messages().warn(kPrinterNotConnectedText);
 }
 
 void TtongjiForm::OKBtnClick()

@@ -33,4 +33,3 @@ private:
 };
 
 inline const QString kSummaryFileName = QStringLiteral("日统计.txt");
-inline const QString kPrinterNotConnected = QStringLiteral("错误：打印机未连接好！");
