@@ -3,14 +3,18 @@
 #include "cash/counter/refundform.h"
 #include "cash/shell/cashglobals.h"
 #include "cash/shell/helpform.h"
+#include "cash/shell/bgform.h"
 #include "cash/shell/keycodes.h"
+#include "cash/shell/settingform.h"
 #include "cash/shell/ui/skin.h"
+#include "cash/tools/autobackup.h"
 #include "cash/tools/birthremindform.h"
 #include "cash/tools/goodsqueryform.h"
 #include "cash/tools/salesform.h"
 #include "cash/tools/tongjiform.h"
 #include "common/appdir.h"
 #include "common/messages.h"
+#include "platform/poledisplay.h"
 #include "store/store.h"
 
 #include <QApplication>
@@ -79,6 +83,7 @@ TmainForm::TmainForm(QWidget *parent) : QMainWindow(parent)
 
 TmainForm::~TmainForm()
 {
+    delete m_bg;
     qApp->removeEventFilter(this);
 }
 
@@ -503,9 +508,84 @@ void TmainForm::closeEvent(QCloseEvent *e)
     e->accept();
 }
 
+void TmainForm::settingBtnClick()
+{
+    TsettingForm dialog(this);
+    dialog.exec();
+}
+
+void TmainForm::AutoBackup()
+{
+    switch (autoBackup(store::db(), QDate::currentDate())) {
+    case AutoBackupOutcome::Made: m_panels[1]->setText(kBackupDoneText); break;
+    case AutoBackupOutcome::Failed: m_panels[1]->setText(kBackupFailedText); break;
+    case AutoBackupOutcome::AlreadyMade: break;
+    }
+}
+
+void TmainForm::openPoleDisplay()
+{
+    m_pole = std::make_unique<PoleDisplay>();
+    m_pole->init(cashGlobals().ini.com + 1, 2400);
+}
+
+void TmainForm::closePoleDisplay()
+{
+    if (m_pole)
+        m_pole->shutdown();
+    m_pole.reset();
+}
+
+PoleDisplay *TmainForm::poleDisplay() const
+{
+    return m_pole.get();
+}
+
+void TmainForm::setBackgroundShown(bool shown)
+{
+    if (!shown) {
+        delete m_bg;  // closing it frees it
+        return;
+    }
+    if (m_bg)
+        return;
+    m_bg = new TBgForm;
+    if (QScreen *s = screen())
+        m_bg->setGeometry(s->geometry());
+    m_bg->show();
+    m_bg->setEnabled(false);
+    m_bg->lower();
+    raise();
+}
+
+void TmainForm::refreshBackground()
+{
+    if (m_bg)
+        m_bg->update();
+}
+
+QWidget *TmainForm::backgroundForm() const
+{
+    return m_bg;
+}
+
+void TmainForm::setFullScreenWindow(bool on)
+{
+    QScreen *s = screen();
+    if (!s)
+        return;
+    if (on) {
+        setFixedSize(s->geometry().size());
+        move(s->geometry().topLeft());
+        return;
+    }
+    setFixedSize(792, 562);
+    const QRect frame = frameGeometry();
+    move(s->geometry().width() / 2 - frame.width() / 2, s->geometry().height() / 2 - frame.height() / 2);
+}
+
 // Handlers whose windows are not built yet do nothing.
 
-void TmainForm::settingBtnClick() {}
 void TmainForm::refundBtnClick()
 {
     TrefundForm dlg(cashGlobals().operatorName, cashGlobals().shop.pointsRate, this);
@@ -539,7 +619,3 @@ static TbirthRemindForm *birthRemind(TmainForm *main)
 void TmainForm::createBirthRemind() { birthRemind(this)->FormCreate(); }
 
 void TmainForm::showBirthRemind() { birthRemind(this)->showForKey(); }
-void TmainForm::AutoBackup() {}
-void TmainForm::openPoleDisplay() {}
-void TmainForm::closePoleDisplay() {}
-void TmainForm::setBackgroundShown(bool) {}

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+class PoleDisplay;
 
 class QLabel;
 class QLineEdit;
@@ -75,6 +79,15 @@ public slots:
     void openPoleDisplay();
     void closePoleDisplay();
     void setBackgroundShown(bool shown);
+    void refreshBackground();   // after a new picture was chosen
+
+public:
+    // The background window while it is shown, else null.
+    QWidget *backgroundForm() const;
+    // The whole screen, or the normal size centred; for this run only.
+    void setFullScreenWindow(bool on);
+    // The customer display while it is in use, else null.
+    PoleDisplay *poleDisplay() const;
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -94,6 +107,8 @@ private:
     QTimer *m_timer3 = nullptr;
     QString m_dazheK, m_jifenK, m_shuliangK;
     bool m_resending = false;
+    QPointer<QWidget> m_bg;
+    std::unique_ptr<PoleDisplay> m_pole;
 };
 
 // The clock's format.
