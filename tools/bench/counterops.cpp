@@ -7,6 +7,8 @@
 #include "cash/counter/heldsale.h"
 #include "cash/counter/refund.h"
 #include "cash/counter/sale.h"
+#include "cash/tools/goodsfinder.h"
+#include "cash/tools/takings.h"
 #include "store/store.h"
 
 #include <QDateTime>
@@ -180,4 +182,26 @@ void addCounterOps(QList<Op> &ops, Bare &bare, const QString &dir)
                     held::remove(dir, no);
                 },
                 {}});
+
+    auto finder = std::make_shared<goodsfinder::GoodsList>();
+    ops.append({QStringLiteral("查找商品：模糊查询“感冒”（条码→货号→名称）"), 20,
+                [=] { finder->search(db, QStringLiteral("感冒"), true); },
+                [&bare] {
+                    bare.query("SELECT * FROM goods WHERE barcode LIKE ? ESCAPE '\\' ORDER BY rowid", {"%感冒%"});
+                    bare.query("SELECT * FROM goods WHERE goods_no LIKE ? ESCAPE '\\' ORDER BY rowid", {"%感冒%"});
+                    bare.query("SELECT * FROM goods WHERE name LIKE ? ESCAPE '\\' ORDER BY rowid", {"%感冒%"});
+                }});
+    const QDate day = QDate::currentDate().addDays(-1);
+    const std::string dayText = day.toString(Qt::ISODate).toStdString();
+    auto receipts = std::make_shared<takings::ReceiptList>();
+    ops.append({QStringLiteral("当日收银统计：一天的小票、合计与件数"), 20,
+                [=] { receipts->query(db, day, takings::kAllCashiers); },
+                [&bare, dayText] {
+                    bare.query("SELECT o.order_id, o.total_money, o.card_id, o.Sales_id, o.seller FROM orderlist o"
+                               " WHERE o.date=? ORDER BY o.rowid",
+                               {dayText});
+                    bare.query("SELECT sum(d.amount) FROM order_detail d INNER JOIN orderlist o ON d.order_id=o.order_id"
+                               " WHERE o.date=?",
+                               {dayText});
+                }});
 }
