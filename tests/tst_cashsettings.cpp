@@ -8,7 +8,9 @@
 #include "cash/tools/autobackup.h"
 #include "store/backup.h"
 #include "store/store.h"
+#include "platform/poledisplay.h"
 #include "support/modal.h"
+#include "support/pty.h"
 #include "support/testsupport.h"
 
 #include <QCheckBox>
@@ -220,6 +222,34 @@ private slots:
         // and what the counter shows again.
         QCOMPARE(iniValue(QStringLiteral("color")), QStringLiteral("0"));
         QCOMPARE(QApplication::palette().color(QPalette::Highlight), before);
+    }
+
+    void poleDisplayAtStartAndClose()
+    {
+        TestStore s;
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        PoleDisplay::setDevicePath(2, pty.slavePath());
+        CashIni::writeBool(QStringLiteral("guxian"), true);
+        CashIni::writeInt(QStringLiteral("com"), 1);
+        Counter c(s);
+        QVERIFY(c.w->poleDisplay());
+        QVERIFY(c.w->poleDisplay()->isOpen());
+
+        // The settings dialog's display test, on the port chosen there.
+        inSettings(c, [](TsettingForm *f) {
+            auto *box = child<QCheckBox>(f, "NumshowChk");
+            QTest::mouseClick(box, Qt::LeftButton);  // untick: no test
+            QTest::mouseClick(box, Qt::LeftButton);  // tick: test
+            QTest::keyClick(f, Qt::Key_Escape);
+        });
+        QVERIFY(pty.readAll().contains("\x1bQA88888888\r"));
+
+        s.msgs.answers = {Messages::Answer::Yes};
+        QVERIFY(c.w->close());
+        QVERIFY(!c.w->poleDisplay());
+        QVERIFY(pty.readAll().endsWith("\x0c"));  // the display cleared on closing
+        PoleDisplay::setDevicePath(2, QString());
     }
 
     void missingPictureKeepsBuiltIn()

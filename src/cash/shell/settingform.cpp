@@ -274,7 +274,13 @@ void TsettingForm::NumshowChkMouseUp()
 {
     if (!m_numshow->isChecked())
         return;
-    // Errors of the display are ignored: the test simply shows nothing.
+    // One display: the counter's own, when it has one open, is tested on
+    // the chosen port (a serial port opens only once). Errors are ignored:
+    // the test simply shows nothing.
+    if (PoleDisplay *open = m_main->poleDisplay()) {
+        open->selfTest(m_com->currentIndex() + 1);
+        return;
+    }
     PoleDisplay display;
     display.selfTest(m_com->currentIndex() + 1);
 }
