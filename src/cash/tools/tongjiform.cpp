@@ -57,6 +57,7 @@ TtongjiForm::TtongjiForm(QWidget *parent) : QDialog(parent)
     m_date->setObjectName(QStringLiteral("ritongjidate"));
     m_date->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     m_date->setCalendarPopup(true);
+    m_date->setMinimumWidth(120);
     auto *queryBtn = button(QStringLiteral("queryBtn"), QStringLiteral("查询"), this);
 
     m_model = new takings::ReceiptList(this);
