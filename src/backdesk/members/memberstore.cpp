@@ -1,0 +1,305 @@
+#include "backdesk/members/memberstore.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace backdesk::members {
+
+namespace {
+
+struct ColumnInfo {
+    const char *name;
+    const char *caption;
+    int width;
+};
+
+const ColumnInfo kColumns[ColumnCount] = {
+    {"card_id", "卡号", 8},       {"name", "姓名", 9},          {"addup", "积分", 9},
+    {"tel", "电话", 12},          {"discount", "折扣", 5},      {"buy_times", "消费次数", 9},
+    {"exchange", "已兑积分", 9},  {"mtype", "会员类型", 9},     {"status", "状态", 4},
+    {"fromdate", "开始日期", 10}, {"enddate", "有效日期", 10},  {"birthday", "生日", 10},
+    {"lunar", "农历生日", 9},     {"addr", "地址", 12},         {"email", "邮箱", 14},
+    {"remark", "备注", 6},
+};
+
+QString selectList()
+{
+    QStringList cols;
+    for (const ColumnInfo &c : kColumns)
+        cols << QString::fromLatin1(c.name);
+    return QStringLiteral("SELECT rowid,") + cols.join(QLatin1Char(',')) + QStringLiteral(" FROM member");
+}
+
+MemberRow readRow(const Sql &q)
+{
+    MemberRow r;
+    r.rowid = q.value(0).toLongLong();
+    r.values.reserve(ColumnCount);
+    for (int c = 0; c < ColumnCount; ++c)
+        r.values << q.value(c + 1);
+    return r;
+}
+
+bool anyMember(const QSqlDatabase &db, const QString &column, const QString &value)
+{
+    Sql q(db, QStringLiteral("SELECT 1 FROM member WHERE %1=:v LIMIT 1").arg(column));
+    q.bind(QStringLiteral(":v"), value).exec();
+    return q.next();
+}
+
+void checkColumn(int column)
+{
+    if (column < 0 || column >= ColumnCount)
+        throw StoreError(StoreError::Kind::Other, QStringLiteral("no member column %1").arg(column));
+}
+
+}  // namespace
+
+QString columnName(int column)
+{
+    return column >= 0 && column < ColumnCount ? QString::fromLatin1(kColumns[column].name) : QString();
+}
+
+QString columnCaption(int column)
+{
+    return column >= 0 && column < ColumnCount ? QString::fromUtf8(kColumns[column].caption) : QString();
+}
+
+int columnWidthChars(int column)
+{
+    return column >= 0 && column < ColumnCount ? kColumns[column].width : 0;
+}
+
+Filter searchFilter(const QSqlDatabase &db, const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    if (anyMember(db, QStringLiteral("card_id"), text))
+        return {Filter::ByCard, text};
+    if (anyMember(db, QStringLiteral("tel"), text))
+        return {Filter::ByTel, text};
+    return {Filter::ByName, text};
+}
+
+QList<MemberRow> listMembers(const QSqlDatabase &db, const Filter &filter)
+{
+    QString statement = selectList();
+    switch (filter.field) {
+    case Filter::None: break;
+    case Filter::ByCard: statement += QStringLiteral(" WHERE card_id=:v"); break;
+    case Filter::ByTel: statement += QStringLiteral(" WHERE tel=:v"); break;
+    case Filter::ByName: statement += QStringLiteral(" WHERE name=:v"); break;
+    }
+    statement += QStringLiteral(" ORDER BY rowid");
+    Sql q(db, statement);
+    if (filter.field != Filter::None)
+        q.bind(QStringLiteral(":v"), filter.value);
+    q.exec();
+    QList<MemberRow> rows;
+    while (q.next())
+        rows << readRow(q);
+    return rows;
+}
+
+MemberRow memberByRowid(const QSqlDatabase &db, qint64 rowid)
+{
+    Sql q(db, selectList() + QStringLiteral(" WHERE rowid=:id"));
+    q.bind(QStringLiteral(":id"), rowid).exec();
+    if (!q.next())
+        return {};
+    return readRow(q);
+}
+
+qint64 insertMember(const QSqlDatabase &db, const QMap<int, QVariant> &values)
+{
+    QStringList cols, marks;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        checkColumn(it.key());
+        cols << columnName(it.key());
+        marks << QStringLiteral(":v%1").arg(it.key());
+    }
+    Sql q(db, cols.isEmpty() ? QStringLiteral("INSERT INTO member DEFAULT VALUES")
+                             : QStringLiteral("INSERT INTO member(%1) VALUES(%2)")
+                                   .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        q.bind(QStringLiteral(":v%1").arg(it.key()), it.value());
+    q.exec();
+    return q.lastInsertId().toLongLong();
+}
+
+void updateMember(const QSqlDatabase &db, qint64 rowid, const QMap<int, QVariant> &values)
+{
+    if (values.isEmpty())
+        return;
+    QStringList sets;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        checkColumn(it.key());
+        sets << QStringLiteral("%1=:v%2").arg(columnName(it.key())).arg(it.key());
+    }
+    Sql q(db, QStringLiteral("UPDATE member SET %1 WHERE rowid=:id").arg(sets.join(QLatin1Char(','))));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        q.bind(QStringLiteral(":v%1").arg(it.key()), it.value());
+    q.bind(QStringLiteral(":id"), rowid).exec();
+}
+
+void deleteMember(const QSqlDatabase &db, qint64 rowid)
+{
+    Sql(db, QStringLiteral("DELETE FROM member WHERE rowid=:id")).bind(QStringLiteral(":id"), rowid).exec();
+}
+
+Totals totals(const QSqlDatabase &db)
+{
+    Sql q(db, QStringLiteral("SELECT sum(addup),sum(buy_times),sum(exchange) FROM member"));
+    q.exec();
+    Totals t;
+    if (q.next()) {
+        t.addup = q.value(0).toDouble();
+        t.buyTimes = q.value(1).toLongLong();
+        t.exchange = q.value(2).toLongLong();
+    }
+    return t;
+}
+
+QString addupTotalText(double addup)
+{
+    return QString::asprintf("%.0f", double(float(addup)));
+}
+
+void toggleAllStatus(const QSqlDatabase &db)
+{
+    Sql::run(db, QStringLiteral("UPDATE member SET status=1-status"));
+}
+
+bool cardExists(const QSqlDatabase &db, const QString &card)
+{
+    return anyMember(db, QStringLiteral("card_id"), card);
+}
+
+QStringList memberTypes(const QSqlDatabase &db)
+{
+    Sql q(db, QStringLiteral("SELECT mtype FROM member WHERE mtype<>'' GROUP BY mtype"));
+    q.exec();
+    QStringList types;
+    while (q.next())
+        types << q.value(0).toString();
+    return types;
+}
+
+QString birthdayText(const QString &month, const QString &day)
+{
+    return month + QStringLiteral("月") + day + QStringLiteral("日");
+}
+
+int discountOrFull(const QString &text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : 100;
+}
+
+namespace {
+// Empty text is stored as Null, as the old grids did.
+QVariant textOrNull(const QString &s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+}  // namespace
+
+void addMember(const QSqlDatabase &db, const NewMember &m)
+{
+    Sql q(db, QStringLiteral("INSERT INTO member(card_id,fromdate,enddate,discount,name,tel,birthday,lunar,addr,email,"
+                             "remark,mtype,status) VALUES(:card,:from,:end,:disc,:name,:tel,:birth,:lunar,:addr,"
+                             ":email,:remark,:mtype,:status)"));
+    q.bind(QStringLiteral(":card"), m.card)
+        .bind(QStringLiteral(":from"), m.fromdate)
+        .bind(QStringLiteral(":end"), m.enddate)
+        .bind(QStringLiteral(":disc"), m.discount)
+        .bind(QStringLiteral(":name"), textOrNull(m.name))
+        .bind(QStringLiteral(":tel"), textOrNull(m.tel))
+        .bind(QStringLiteral(":birth"), textOrNull(m.birthday))
+        .bind(QStringLiteral(":lunar"), m.lunar ? 1 : 0)
+        .bind(QStringLiteral(":addr"), textOrNull(m.addr))
+        .bind(QStringLiteral(":email"), textOrNull(m.email))
+        .bind(QStringLiteral(":remark"), textOrNull(m.remark))
+        .bind(QStringLiteral(":mtype"), textOrNull(m.mtype))
+        .bind(QStringLiteral(":status"), m.status ? 1 : 0)
+        .exec();
+}
+
+QString batchCardNumber(const QString &prefix, qint64 n, int width)
+{
+    const QString digits = QString::number(n < 0 ? -n : n).rightJustified(qMax(width, 0), QLatin1Char('0'));
+    return prefix + (n < 0 ? QStringLiteral("-") : QString()) + digits;
+}
+
+QString exampleCardText(const QString &prefix, int length, int r)
+{
+    return QStringLiteral("例:") + batchCardNumber(prefix, r, length - int(prefix.size()));
+}
+
+BatchResult makeBatch(const QSqlDatabase &db, const Batch &batch,
+                      const std::function<void(const QString &card)> &failed)
+{
+    BatchResult result;
+    if (batch.first >= batch.last)
+        return result;
+    const int width = batch.length - int(batch.prefix.size());
+    Transaction tx(db);
+    // One statement checks and adds: a registered number adds no row.
+    Sql insert(db, QStringLiteral("INSERT INTO member(card_id,discount,enddate,fromdate,remark,mtype,status)"
+                                  " SELECT :card,:disc,:end,:from,:remark,:mtype,:status"
+                                  " WHERE NOT EXISTS(SELECT 1 FROM member WHERE card_id=:same)"));
+    insert.bind(QStringLiteral(":disc"), batch.discount)
+        .bind(QStringLiteral(":end"), batch.enddate)
+        .bind(QStringLiteral(":from"), batch.today)
+        .bind(QStringLiteral(":remark"), textOrNull(batch.remark))
+        .bind(QStringLiteral(":mtype"), textOrNull(batch.mtype))
+        .bind(QStringLiteral(":status"), batch.status ? 1 : 0);
+    for (qint64 n = batch.first; n <= batch.last; ++n) {
+        const QString card = batchCardNumber(batch.prefix, n, width);
+        insert.bind(QStringLiteral(":card"), card).bind(QStringLiteral(":same"), card);
+        try {
+            insert.exec();
+        } catch (const StoreError &e) {
+            if (e.kind() == StoreError::Kind::Busy || e.kind() == StoreError::Kind::Other)
+                throw;
+            if (e.kind() == StoreError::Kind::Unique) {
+                result.duplicate = card;
+                break;
+            }
+            if (failed)
+                failed(card);
+            continue;
+        }
+        if (insert.numRowsAffected() == 0) {
+            result.duplicate = card;
+            break;
+        }
+        ++result.made;
+    }
+    tx.commit();
+    return result;
+}
+
+QString refusalText(const StoreError &e)
+{
+    if (e.kind() == StoreError::Kind::Unique)
+        return QStringLiteral("此会员卡编号已存在！");
+    if (e.kind() == StoreError::Kind::Busy)
+        return QStringLiteral("数据库正忙，请稍后再试。");
+    if (e.kind() != StoreError::Kind::Constraint)
+        return QStringLiteral("保存失败：") + e.storeText();
+    if (e.storeText().contains(u"NOT NULL"))
+        return QStringLiteral("会员卡编号不能为空！");
+    // The store names the column whose width or range check failed.
+    const QString failed = e.storeText().section(QStringLiteral("failed:"), 1);
+    for (int c = 0; c < ColumnCount; ++c) {
+        const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(columnName(c)));
+        if (failed.contains(word))
+            return QStringLiteral("“%1”超出了允许的长度或范围，请检查后重新填写。").arg(columnCaption(c));
+    }
+    return QStringLiteral("输入的内容超出了允许的长度或范围，请检查后重新填写。");
+}
+
+}  // namespace backdesk::members

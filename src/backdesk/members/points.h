@@ -1,0 +1,51 @@
+#pragma once
+
+#include "store/sql.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Points of the member register: the discount tiers the counter grants by
+// points, the policy switch, and redemption of points. Functions throw
+// StoreError when the store refuses.
+namespace backdesk::members {
+
+// One tier: from `jifen` points on the member pays `rate` percent.
+struct Tier {
+    qint64 jifen = 0;
+    qint64 rate = 0;
+};
+
+// The tiers in stored order (the order the counter walks them).
+QList<Tier> loadTiers(const QSqlDatabase &db);
+bool discountPolicy(const QSqlDatabase &db);
+
+// Reads up to four typed tiers. A row whose threshold box is empty is
+// skipped whatever its rate holds; a filled threshold or its rate that is not
+// a whole number, or no threshold at all, gives nothing.
+std::optional<QList<Tier>> tiersFromText(const QStringList &thresholds, const QStringList &rates);
+
+// Replaces every tier and stores the policy switch in one transaction: a
+// failed save leaves both as they were.
+void saveTiers(const QSqlDatabase &db, const QList<Tier> &tiers, bool policy);
+
+// A member's points as the redemption page shows them (whole numbers).
+struct PointsCard {
+    QString cardId;
+    qint64 addup = 0;
+    qint64 exchange = 0;
+    qint64 available() const { return addup - exchange; }
+};
+// Looks a member up by card number, then name, then telephone; the first
+// member the store returns for the first that matches.
+std::optional<PointsCard> findPointsCard(const QSqlDatabase &db, const QString &text);
+
+enum class Redeem { Done, NotEnough, NoMember };
+// Adds `points` to the member's redeemed points when that many are available,
+// checked and written in one transaction against the stored figures.
+Redeem redeemPoints(const QSqlDatabase &db, const QString &card, qint64 points);
+
+}  // namespace backdesk::members
