@@ -1,4 +1,7 @@
+#include "backdesk/members/jifensheetpage.h"
 #include "backdesk/members/membermodel.h"
+#include "backdesk/members/membersheetpage.h"
+#include "backdesk/members/memviewform.h"
 #include "backdesk/members/memberstore.h"
 #include "backdesk/members/points.h"
 #include "backdesk/members/purchasehistory.h"
@@ -6,6 +9,19 @@
 #include "support/testsupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include "common/ui/footergrid.h"
 #include <QSignalSpy>
 #include <QTest>
 
@@ -37,9 +53,50 @@ void addCard(const TestStore &s, const QString &card, const QString &name = {}, 
 
 }  // namespace
 
+template <typename T>
+T *child(QWidget &w, const char *name)
+{
+    T *c = w.findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+void clickTitle(QTableView *v, int column)
+{
+    const QHeaderView *h = v->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + 5, 5));
+}
+
+// Key presses for the text; Chinese characters come as typed text, as from
+// an input method.
+void typeText(QWidget *box, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(box, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Types the text into the box as a cashier would, replacing what it held.
+void retype(QWidget *box, const QString &text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    typeText(box, text);
+}
+
 class TestMembers : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    }
+
     void batchNumbers_data()
     {
         QTest::addColumn<QString>("prefix");
@@ -370,6 +427,317 @@ private slots:
                  QStringLiteral("会员信息：[卡号M1 姓名:钱 会员类型:金卡 积分：89]"));
         QCOMPARE(purchaseMemberLine(QStringLiteral("M2"), QStringLiteral("孙"), QString(), QVariant()),
                  QStringLiteral("会员信息：[卡号M2 姓名:孙 会员类型: 积分：0]"));
+    }
+
+    void memberListWindow()
+    {
+        TestStore s;
+        s.exec(u"INSERT INTO member(card_id,name,tel,addup,buy_times,exchange,status,mtype) VALUES"
+               "('K1','周','13911112222',100.4,2,10,1,'金卡'),('K2','吴','13933334444',50,1,0,0,NULL),"
+               "('K3','郑',NULL,NULL,0,0,1,NULL)"_s);
+        s.exec(u"INSERT INTO goods(barcode,goods_no,name) VALUES('g1','H001','感冒灵')"_s);
+        s.exec(u"INSERT INTO orderlist(order_id,date,card_id) VALUES('25010211111','2025-01-02','K1')"_s);
+        s.exec(u"INSERT INTO order_detail(order_id,barcode,amount,unit,subtotal) VALUES('25010211111','g1',3,'盒',60000),"
+               "('25010211111','gone',1,'盒',10000)"_s);
+        backdesk::MemberSheet w(s.db());
+        w.resize(1000, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *grid = child<FooterGrid>(w, "memberGrid");
+        QTableView *v = grid->view();
+        auto *model = w.memberModel();
+        QCOMPARE(model->columnCount(), 16);
+        QStringList captions;
+        for (int c = 0; c < 16; ++c)
+            captions << model->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(captions, (QStringList{u"卡号"_s, u"姓名"_s, u"积分"_s, u"电话"_s, u"折扣"_s, u"消费次数"_s, u"已兑积分"_s,
+                                        u"会员类型"_s, u"状态"_s, u"开始日期"_s, u"有效日期"_s, u"生日"_s, u"农历生日"_s,
+                                        u"地址"_s, u"邮箱"_s, u"备注"_s}));
+        QVERIFY(v->columnWidth(Email) > 2 * v->columnWidth(Status));
+        QCOMPARE(grid->footerText(u"卡号"_s), u"合计:"_s);
+        QCOMPARE(grid->footerText(u"积分"_s), u"150"_s);
+        QCOMPARE(grid->footerText(u"已兑积分"_s), u"10"_s);
+
+        // Search by telephone, then a text nobody has: the totals stay those of the register.
+        auto *query = child<QLineEdit>(w, "memqryEdit");
+        retype(query, u"13933334444"_s);
+        QTest::keyClick(query, Qt::Key_Return);
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->cardAt(0), u"K2"_s);
+        QVERIFY(query->text().isEmpty());
+        typeText(query, u"无此人"_s);
+        QTest::keyClick(query, Qt::Key_Return);
+        QCOMPARE(model->rowCount(), 0);
+        QCOMPARE(grid->footerText(u"消费次数"_s), u"3"_s);
+        QTest::mouseClick(child<QPushButton>(w, "bsSkinSpeedButton21"), Qt::LeftButton);
+        QCOMPARE(model->rowCount(), 3);
+
+        // The status title toggles every card after the question; No changes nothing.
+        s.msgs.answers = {Messages::Answer::No};
+        clickTitle(v, Status);
+        QCOMPARE(s.msgs.last(), u"是否全部改变状态？"_s);
+        QCOMPARE(s.scalar(u"SELECT group_concat(status) FROM member"_s).toString(), u"1,0,1"_s);
+        clickTitle(v, Name);
+        QCOMPARE(s.msgs.shown.size(), 1);
+        clickTitle(v, Status);
+        QCOMPARE(s.scalar(u"SELECT group_concat(status) FROM member"_s).toString(), u"0,1,0"_s);
+        QCOMPARE(model->data(model->index(0, Status), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        clickTitle(v, Status);
+        QCOMPARE(s.scalar(u"SELECT group_concat(status) FROM member"_s).toString(), u"1,0,1"_s);
+
+        // Read-only until switched; then typing into a cell edits it and leaving the row stores it.
+        v->setFocus();
+        v->setCurrentIndex(model->index(1, Name));
+        typeText(v->viewport(), u"x"_s);
+        QCOMPARE(model->hasPending(), false);
+        QTest::mouseClick(child<QToolButton>(w, "edit2Btn"), Qt::LeftButton);
+        v->setFocus();
+        v->setCurrentIndex(model->index(1, Name));
+        QTest::keyClick(v, Qt::Key_W);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(s.scalar(u"SELECT name FROM member WHERE card_id='K2'"_s).toString(), u"吴"_s);
+        QTest::keyClick(v, Qt::Key_Down);
+        QCOMPARE(s.scalar(u"SELECT name FROM member WHERE card_id='K2'"_s).toString(), u"w"_s);
+
+        // A card number typed twice is refused with the register's message, and the cursor stays.
+        v->setCurrentIndex(model->index(2, CardId));
+        QTest::keyClick(v, Qt::Key_K);  // opens the cell editor
+        typeText(QApplication::focusWidget(), u"1"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::mouseClick(child<QPushButton>(w, "nbPost"), Qt::LeftButton);
+        QCOMPARE(s.msgs.last(), u"此会员卡编号已存在！"_s);
+        QTest::mouseClick(child<QPushButton>(w, "nbCancel"), Qt::LeftButton);
+        QCOMPARE(model->cardAt(2), u"K3"_s);
+
+        // The purchase history of the member the list stands on.
+        v->setCurrentIndex(model->index(0, Name));
+        QString line, quantity, amount;
+        int rows = -1;
+        QTimer::singleShot(0, [&] {
+            auto *f = qobject_cast<backdesk::TmemviewForm *>(QApplication::activeModalWidget());
+            if (!f)
+                return;
+            line = f->findChild<QLabel *>(u"Label1"_s)->text();
+            auto *g = f->findChild<FooterGrid *>(u"memviewDBGrid"_s);
+            rows = g->model()->rowCount();
+            quantity = g->footerText(u"数量"_s);
+            amount = g->footerText(u"销售价"_s);
+            QTest::keyClick(f->findChild<QPushButton *>(u"OKbtn"_s), Qt::Key_Space);
+        });
+        QTest::mouseClick(child<QPushButton>(w, "bsSkinSpeedButton22"), Qt::LeftButton);
+        QCOMPARE(line, u"会员信息：[卡号K1 姓名:周 会员类型:金卡 积分：100]"_s);
+        QCOMPARE(rows, 1);
+        QCOMPARE(quantity, u"3"_s);
+        QCOMPARE(amount, u"￥6.00"_s);
+    }
+
+    void purchaseWindowOfMemberWithoutPurchases()
+    {
+        TestStore s;
+        s.exec(u"INSERT INTO member(card_id) VALUES('P1')"_s);
+        backdesk::TmemviewForm f(s.db(), u"P1"_s);
+        QCOMPARE(f.windowTitle(), u"会员购买记录"_s);
+        auto *g = child<FooterGrid>(f, "memviewDBGrid");
+        QCOMPARE(g->model()->rowCount(), 0);
+        QCOMPARE(g->model()->columnCount(), 6);
+        QCOMPARE(g->model()->headerData(4, Qt::Horizontal).toString(), u"销售价"_s);
+        QCOMPARE(g->footerText(u"流水号"_s), u"合计:"_s);
+        QCOMPARE(g->footerText(u"数量"_s), u"0"_s);
+        QCOMPARE(g->footerText(u"销售价"_s), u"￥0.00"_s);
+    }
+
+    void singleEntryWindow()
+    {
+        TestStore s;
+        s.exec(u"INSERT INTO member(card_id,mtype) VALUES('OLD1','银卡')"_s);
+        backdesk::MemberSheet w(s.db());
+        w.setToday(QDate(2025, 4, 5));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        child<QTabWidget>(w, "MemberPage")->setCurrentIndex(1);
+        auto *type = child<QComboBox>(w, "mtypeCbx");
+        QCOMPARE(type->count(), 1);
+        QCOMPARE(child<QComboBox>(w, "mtypeCbx2")->itemText(0), u"银卡"_s);
+
+        auto *card = child<QLineEdit>(w, "mNoEdit");
+        // A registered number is refused on leaving the box.
+        retype(card, u"old1"_s);
+        QCOMPARE(card->text(), u"OLD1"_s);
+        QTest::keyClick(card, Qt::Key_Return);
+        QCOMPARE(s.msgs.last(), u"此会员卡编号已存在！"_s);
+        QVERIFY(card->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), card);
+
+        typeText(card, u"vip7"_s);
+        QTest::keyClick(card, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(w, "mNameEdit"));
+        typeText(QApplication::focusWidget(), u"李雷"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        typeText(QApplication::focusWidget(), u"13512345678"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        auto *month = child<QComboBox>(w, "yueCbx");
+        QCOMPARE(QApplication::focusWidget(), month);
+        retype(month, u"1x3"_s);  // letters are dropped
+        QCOMPARE(month->currentText(), u"13"_s);
+        QTest::keyClick(month, Qt::Key_Return);
+        QCOMPARE(month->currentText(), u"1"_s);  // no 13th month
+        retype(month, u"5"_s);
+        QTest::keyClick(month, Qt::Key_Return);
+        retype(QApplication::focusWidget(), u"8"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);  // 农历
+        QVERIFY(child<QCheckBox>(w, "lunarChk")->isChecked());
+        retype(child<QLineEdit>(w, "mdiccountEdit"), u"9a5"_s);
+        QCOMPARE(child<QLineEdit>(w, "mdiccountEdit")->text(), u"95"_s);
+        retype(child<QLineEdit>(w, "mRemarkEdit"), u"老客户"_s);
+        retype(type, u"金卡"_s);
+        QTest::mouseClick(child<QPushButton>(w, "bsSkinButton12"), Qt::LeftButton);
+
+        QCOMPARE(s.scalar(u"SELECT name||tel||birthday||lunar||discount||remark||mtype||status||fromdate||enddate"
+                          " FROM member WHERE card_id='VIP7'"_s).toString(),
+                 u"李雷135123456785月8日195老客户金卡12025-04-052012-12-31"_s);
+        QVERIFY(w.memberModel()->rowCount() == 2);  // the list shows the new member
+        // Ready for the next card: who and where are emptied, the card's terms are kept.
+        QVERIFY(card->text().isEmpty());
+        QVERIFY(child<QLineEdit>(w, "mNameEdit")->text().isEmpty());
+        QCOMPARE(month->currentText(), u"1"_s);
+        QVERIFY(!child<QCheckBox>(w, "lunarChk")->isChecked());
+        QCOMPARE(child<QLineEdit>(w, "mdiccountEdit")->text(), u"95"_s);
+        QCOMPARE(type->currentText(), u"金卡"_s);
+        QCOMPARE(QApplication::focusWidget(), card);
+
+        // An empty card number saves nothing and says nothing.
+        s.msgs.clear();
+        QTest::mouseClick(child<QPushButton>(w, "bsSkinButton12"), Qt::LeftButton);
+        QVERIFY(s.msgs.shown.isEmpty());
+        QCOMPARE(s.scalar(u"SELECT count(*) FROM member"_s).toInt(), 2);
+    }
+
+    void batchWindow()
+    {
+        TestStore s;
+        backdesk::MemberSheet w(s.db());
+        w.setToday(QDate(2025, 4, 5));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        child<QTabWidget>(w, "MemberPage")->setCurrentIndex(1);
+        child<QTabWidget>(w, "m_in_page")->setCurrentIndex(1);
+        QCOMPARE(child<QLabel>(w, "exmpLbl")->text(), u"例：A0008"_s);
+        auto *prefix = child<QLineEdit>(w, "preEdit");
+        retype(prefix, u"ab"_s);
+        QCOMPARE(prefix->text(), u"AB"_s);
+        const QRegularExpressionMatch m =
+            QRegularExpression(u"^例:AB0(\\d\\d)$"_s).match(child<QLabel>(w, "exmpLbl")->text());
+        QVERIFY(m.hasMatch());
+        QVERIFY(m.captured(1).toInt() >= 1 && m.captured(1).toInt() <= 10);
+
+        auto *make = child<QPushButton>(w, "cardmakeBtn");
+        QTest::mouseClick(make, Qt::LeftButton);
+        QCOMPARE(s.msgs.last(), u"成功批量录入"_s);
+        QCOMPARE(s.scalar(u"SELECT min(card_id)||max(card_id)||count(*) FROM member"_s).toString(), u"AB001AB09090"_s);
+        QCOMPARE(w.memberModel()->rowCount(), 90);
+
+        retype(child<QLineEdit>(w, "Edit3"), u"9O"_s);
+        QTest::mouseClick(make, Qt::LeftButton);
+        QCOMPARE(s.msgs.last(), u"填写不正确，请重新填写。"_s);
+
+        // Reaching registered numbers stops the batch; the cards before stay.
+        retype(child<QLineEdit>(w, "Edit2"), u"85"_s);
+        retype(child<QLineEdit>(w, "Edit3"), u"95"_s);
+        retype(prefix, u"AB"_s);
+        QTest::keyClick(child<QComboBox>(w, "weishuCbx"), Qt::Key_Up);  // length 4: AB85.. are new
+        QCOMPARE(child<QComboBox>(w, "weishuCbx")->currentText(), u"4"_s);
+        s.exec(u"INSERT INTO member(card_id) VALUES('AB88')"_s);
+        s.msgs.clear();
+        QTest::mouseClick(make, Qt::LeftButton);
+        QCOMPARE(s.msgs.texts(), QStringList{u"编号重复，请重新设置"_s});
+        QCOMPARE(s.scalar(u"SELECT group_concat(card_id) FROM (SELECT card_id FROM member"
+                           " WHERE length(card_id)=4 ORDER BY rowid)"_s).toString(),
+                 u"AB88,AB85,AB86,AB87"_s);
+    }
+
+    void tierGroupWindow()
+    {
+        TestStore s;
+        backdesk::MemberSheet w(s.db());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        child<QTabWidget>(w, "MemberPage")->setCurrentIndex(1);
+        // No stored tier: all eight boxes are empty once the page has been shown.
+        QVERIFY(child<QLineEdit>(w, "disrate1")->text().isEmpty());
+        retype(child<QLineEdit>(w, "disEdit1"), u"100"_s);
+        retype(child<QLineEdit>(w, "disrate1"), u"9x5"_s);
+        retype(child<QLineEdit>(w, "disEdit2"), u" 500 "_s);
+        retype(child<QLineEdit>(w, "disrate2"), u"90"_s);
+        retype(child<QLineEdit>(w, "disrate3"), u"70"_s);  // no threshold: skipped
+        child<QCheckBox>(w, "bsSkinDBCheckRadioBox1")->setFocus();
+        QTest::keyClick(child<QCheckBox>(w, "bsSkinDBCheckRadioBox1"), Qt::Key_Space);
+        QTest::mouseClick(child<QPushButton>(w, "bsSkinSpeedButton10"), Qt::LeftButton);
+        QCOMPARE(s.msgs.last(), u"设置保存成功"_s);
+        QCOMPARE(s.scalar(u"SELECT group_concat(jifen||':'||discount_rate) FROM discount"_s).toString(), u"100:95,500:90"_s);
+        QCOMPARE(s.scalar(u"SELECT discount_policy FROM setting"_s).toInt(), 1);
+
+        w.hide();
+        w.show();
+        QCOMPARE(child<QTabWidget>(w, "MemberPage")->currentIndex(), 0);
+        QCOMPARE(child<QLineEdit>(w, "disEdit2")->text(), u"500"_s);
+        QVERIFY(child<QLineEdit>(w, "disEdit3")->text().isEmpty());
+        QVERIFY(child<QLineEdit>(w, "disrate3")->text().isEmpty());
+        QVERIFY(child<QCheckBox>(w, "bsSkinDBCheckRadioBox1")->isChecked());
+
+        // Entries that are not whole numbers, or none at all, change nothing.
+        for (const QString &bad : {u"5O0"_s, QString()}) {
+            child<QLineEdit>(w, "disEdit1")->clear();
+            retype(child<QLineEdit>(w, "disEdit2"), bad);
+            child<QCheckBox>(w, "bsSkinDBCheckRadioBox1")->setFocus();
+        QTest::keyClick(child<QCheckBox>(w, "bsSkinDBCheckRadioBox1"), Qt::Key_Space);
+            QTest::mouseClick(child<QPushButton>(w, "bsSkinSpeedButton10"), Qt::LeftButton);
+            QCOMPARE(s.msgs.last(), u"无法设置，请检查是否填写规范"_s);
+            QCOMPARE(s.scalar(u"SELECT count(*) FROM discount"_s).toInt(), 2);
+            QCOMPARE(s.scalar(u"SELECT discount_policy FROM setting"_s).toInt(), 1);
+        }
+    }
+
+    void redemptionWindow()
+    {
+        TestStore s;
+        s.exec(u"INSERT INTO member(card_id,name,tel,addup,exchange) VALUES"
+               "('R1','冯','13800001111',120,20),('R2','陈','13800002222',30,0)"_s);
+        backdesk::JifenSheet w(s.db());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *query = child<QLineEdit>(w, "mcardNoEdit");
+        auto *points = child<QLineEdit>(w, "koujianEdit");
+        auto *deduct = child<QPushButton>(w, "exchangeBtn");
+        QVERIFY(!deduct->isEnabled());
+        retype(query, u"13800001111"_s);
+        QTest::keyClick(query, Qt::Key_Return);
+        QCOMPARE(child<QLabel>(w, "cardidLbl")->text(), u"R1"_s);
+        QCOMPARE(child<QLabel>(w, "totaljifenLbl")->text(), u"总消费积分：120"_s);
+        QCOMPARE(child<QLabel>(w, "exchangedLbl")->text(), u"已兑换积分：20"_s);
+        QCOMPARE(child<QLabel>(w, "remainjifenLbl")->text(), u"可兑换积分：100"_s);
+        QVERIFY(deduct->isEnabled());
+
+        // A failed look-up keeps the member found before; deducting acts on that card.
+        retype(query, u"r9"_s);
+        QTest::keyClick(query, Qt::Key_Return);
+        QCOMPARE(s.msgs.last(), u"无此会员卡编号"_s);
+        QVERIFY(query->text().isEmpty());
+        QCOMPARE(child<QLabel>(w, "cardidLbl")->text(), u"R1"_s);
+
+        retype(points, u"1o01"_s);
+        QCOMPARE(points->text(), u"101"_s);
+        QTest::mouseClick(deduct, Qt::LeftButton);
+        QCOMPARE(s.msgs.last(), u"可兑换积分不足"_s);
+        QCOMPARE(s.scalar(u"SELECT exchange FROM member WHERE card_id='R1'"_s).toInt(), 20);
+        retype(points, u"100"_s);
+        QTest::mouseClick(deduct, Qt::LeftButton);
+        QCOMPARE(s.scalar(u"SELECT exchange FROM member WHERE card_id='R1'"_s).toInt(), 120);
+        QCOMPARE(child<QLabel>(w, "remainjifenLbl")->text(), u"可兑换积分：0"_s);
+        QVERIFY(points->text().isEmpty());
+        QTest::mouseClick(deduct, Qt::LeftButton);  // empty box
+        QCOMPARE(s.scalar(u"SELECT exchange FROM member WHERE card_id='R1'"_s).toInt(), 120);
+        QCOMPARE(s.msgs.last(), u"“”不是有效的积分数。"_s);
     }
 };
 

@@ -30,9 +30,10 @@ MemberTableModel::MemberTableModel(const QSqlDatabase &db, QObject *parent) : QA
 
 void MemberTableModel::select()
 {
+    QList<MemberRow> rows = listMembers(m_db, m_filter);
     beginResetModel();
     clearPending();
-    m_rows = listMembers(m_db, m_filter);
+    m_rows = std::move(rows);
     endResetModel();
 }
 

@@ -17,7 +17,8 @@ class MemberTableModel : public QAbstractTableModel {
 public:
     explicit MemberTableModel(const QSqlDatabase &db, QObject *parent = nullptr);
 
-    // Re-reads the register under the current filter; pending edits are dropped.
+    // Re-reads the register under the current filter; pending edits are
+    // dropped. Throws StoreError (the list is then left as it was).
     void select();
     void setFilter(const Filter &filter) { m_filter = filter; }
     const Filter &filter() const { return m_filter; }
