@@ -5,6 +5,7 @@
 #include "backdesk/members/memberstore.h"
 #include "backdesk/members/points.h"
 #include "backdesk/members/purchasehistory.h"
+#include "backdesk/shell/mainform.h"
 #include "common/moneytext.h"
 #include "support/testsupport.h"
 
@@ -738,6 +739,27 @@ private slots:
         QTest::mouseClick(deduct, Qt::LeftButton);  // empty box
         QCOMPARE(s.scalar(u"SELECT exchange FROM member WHERE card_id='R1'"_s).toInt(), 120);
         QCOMPARE(s.msgs.last(), u"“”不是有效的积分数。"_s);
+    }
+
+    void pagesInTheMainWindow()
+    {
+        TestStore s;
+        s.exec(u"INSERT INTO member(card_id) VALUES('N1')"_s);
+        backdesk::TmainForm main(u"admin"_s);
+        main.show();
+        main.bsSkinButtonsBar1Sections1Items0Click();
+        auto *sheet = qobject_cast<backdesk::MemberSheet *>(main.currentSheet());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->memberModel()->rowCount(), 1);
+        auto *inner = sheet->findChild<QTabWidget *>(u"MemberPage"_s);
+        inner->setCurrentIndex(1);
+        // A card added meanwhile shows when the page is chosen again, on its first inner page.
+        s.exec(u"INSERT INTO member(card_id) VALUES('N2')"_s);
+        main.bsSkinButtonsBar1Sections1Items1Click();
+        QVERIFY(qobject_cast<backdesk::JifenSheet *>(main.currentSheet()));
+        main.bsSkinButtonsBar1Sections1Items0Click();
+        QCOMPARE(inner->currentIndex(), 0);
+        QCOMPARE(sheet->memberModel()->rowCount(), 2);
     }
 };
 

@@ -400,6 +400,10 @@ void MemberSheet::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     m_memberPage->setCurrentIndex(0);
+    // The store may have changed meanwhile (counters, a restore); the
+    // search filter stays in force.
+    if (!m_model->hasPending())
+        reloadList();
     memberSheetShow();
 }
 

@@ -2,6 +2,8 @@
 
 #include "backdesk/analysis/ui/previewform.h"
 #include "backdesk/analysis/ui/statisticspages.h"
+#include "backdesk/members/jifensheetpage.h"
+#include "backdesk/members/membersheetpage.h"
 #include "backdesk/shell/peoplepage.h"
 #include "backdesk/shell/settingspage.h"
 
@@ -33,6 +35,8 @@ const QHash<QString, Factory> &factories()
         {QStringLiteral("ritongjisheet"), make<RitongjiPage>},
         {QStringLiteral("yuetongjiSheet"), make<YuetongjiPage>},
         {QStringLiteral("niantongjiSheet"), make<NiantongjiPage>},
+        {QStringLiteral("memberSheet"), make<MemberSheet>},
+        {QStringLiteral("jifensheet"), make<JifenSheet>},
     };
     return table;
 }
