@@ -6,6 +6,7 @@
 #include "backdesk/members/points.h"
 #include "backdesk/members/purchasehistory.h"
 #include "backdesk/shell/mainform.h"
+#include "cash/counter/memberlookup.h"
 #include "common/moneytext.h"
 #include "support/testsupport.h"
 
@@ -214,7 +215,7 @@ private slots:
             const Filter f = searchFilter(s.db(), c.text);
             QCOMPARE(f.field, c.field);
             QStringList found;
-            for (const MemberRow &r : listMembers(s.db(), f))
+            for (const auto &r : listMembers(s.db(), f))
                 found << r.values.at(CardId).toString();
             QCOMPARE(found, c.found);
         }
@@ -265,7 +266,7 @@ private slots:
         QVERIFY(!cardExists(s.db(), QStringLiteral("vip01")));
         QCOMPARE(memberTypes(s.db()), (QStringList{u"金卡"_s, u"银卡"_s}));
         QVERIFY(s.scalar(QStringLiteral("SELECT mtype IS NULL FROM member WHERE card_id='VIP02'")).toBool());
-        const MemberRow r = listMembers(s.db()).first();
+        const auto r = listMembers(s.db()).first();
         QCOMPARE(r.values.at(Birthday).toString(), QStringLiteral("5月8日"));
         QCOMPARE(r.values.at(Lunar).toInt(), 1);
         QCOMPARE(r.values.at(Fromdate).toString(), QStringLiteral("2025-02-03"));
@@ -358,6 +359,10 @@ private slots:
         QCOMPARE(loadTiers(s.db()).size(), 2);
         QCOMPARE(loadTiers(s.db()).first().jifen, 1000);  // stored order, not sorted
         QVERIFY(discountPolicy(s.db()));
+        // The counter walks them in that order: 1200 points reach both, the last wins.
+        QCOMPARE(DiscountForPoints(s.db(), 1200), 90);
+        QCOMPARE(DiscountForPoints(s.db(), 700), 90);
+        QCOMPARE(DiscountForPoints(s.db(), 499), 100);
 
         // A store failure half-way leaves the tiers and the policy as they were.
         s.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON discount WHEN NEW.jifen=666"
@@ -377,23 +382,17 @@ private slots:
     void redemption()
     {
         TestStore s;
-        s.exec(QStringLiteral("INSERT INTO member(card_id,name,tel,addup,exchange) VALUES"
-                              "('C1','赵','13700000000',300.4,100),('C2',NULL,'13600000000',NULL,0),"
-                              "('C3','赵','1',50,0)"));
-        auto byTel = findPointsCard(s.db(), QStringLiteral("13700000000"));
-        QVERIFY(byTel);
-        QCOMPARE(byTel->cardId, QStringLiteral("C1"));
-        QCOMPARE(byTel->available(), 200);
-        QCOMPARE(findPointsCard(s.db(), QStringLiteral("赵"))->cardId, QStringLiteral("C1"));  // first of a name
-        QCOMPARE(findPointsCard(s.db(), QStringLiteral("13600000000"))->addup, 0);
-        QCOMPARE(findPointsCard(s.db(), QStringLiteral("C9")), std::nullopt);
-
-        QCOMPARE(redeemPoints(s.db(), QStringLiteral("C1"), 201), Redeem::NotEnough);
-        QCOMPARE(redeemPoints(s.db(), QStringLiteral("C1"), 200), Redeem::Done);
-        QCOMPARE(findPointsCard(s.db(), QStringLiteral("C1"))->available(), 0);
-        QCOMPARE(redeemPoints(s.db(), QStringLiteral("C1"), 1), Redeem::NotEnough);
-        QCOMPARE(s.scalar(QStringLiteral("SELECT exchange FROM member WHERE card_id='C1'")).toInt(), 300);
-        QCOMPARE(redeemPoints(s.db(), QStringLiteral("C9"), 1), Redeem::NoMember);
+        s.exec(u"INSERT INTO member(card_id,addup,exchange) VALUES('C1',300.4,100),('C2',NULL,0)"_s);
+        QCOMPARE(redeemPoints(s.db(), u"C1"_s, 201), Redeem::NotEnough);
+        QCOMPARE(redeemPoints(s.db(), u"C1"_s, 200), Redeem::Done);
+        QCOMPARE(redeemPoints(s.db(), u"C1"_s, 1), Redeem::NotEnough);
+        QCOMPARE(s.scalar(u"SELECT exchange FROM member WHERE card_id='C1'"_s).toInt(), 300);
+        QCOMPARE(redeemPoints(s.db(), u"C2"_s, 1), Redeem::NotEnough);
+        QCOMPARE(redeemPoints(s.db(), u"C2"_s, 0), Redeem::Done);
+        QCOMPARE(redeemPoints(s.db(), u"C9"_s, 1), Redeem::NoMember);
+        // The store's 16-bit range is kept.
+        s.exec(u"UPDATE member SET addup=50000 WHERE card_id='C2'"_s);
+        QVERIFY_THROWS_EXCEPTION(StoreError, redeemPoints(s.db(), u"C2"_s, 40000));
     }
 
     void purchases()

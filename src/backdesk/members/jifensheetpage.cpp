@@ -3,6 +3,7 @@
 #include "backdesk/members/memberstore.h"
 #include "backdesk/members/points.h"
 #include "backdesk/members/ui/entrykeys.h"
+#include "cash/counter/memberlookup.h"
 #include "common/messages.h"
 #include "store/store.h"
 
@@ -13,7 +14,7 @@
 
 namespace backdesk {
 
-using namespace members;
+using members::Redeem;
 
 namespace {
 QLabel *label(const char *name, const QString &text, QWidget *parent)
@@ -71,9 +72,9 @@ JifenSheet::JifenSheet(const QSqlDatabase &db, QWidget *parent)
 
 bool JifenSheet::showMember(const QString &text)
 {
-    std::optional<PointsCard> card;
+    std::optional<MemberRow> card;
     try {
-        card = findPointsCard(m_db, text);
+        card = FindMember(m_db, text);
     } catch (const StoreError &e) {
         messages().warn(QStringLiteral("无法查询会员：") + e.storeText());
         return false;
@@ -83,7 +84,7 @@ bool JifenSheet::showMember(const QString &text)
     m_cardidLbl->setText(card->cardId);
     m_totaljifenLbl->setText(QStringLiteral("总消费积分：") + QString::number(card->addup));
     m_exchangedLbl->setText(QStringLiteral("已兑换积分：") + QString::number(card->exchange));
-    m_remainjifenLbl->setText(QStringLiteral("可兑换积分：") + QString::number(card->available()));
+    m_remainjifenLbl->setText(QStringLiteral("可兑换积分：") + QString::number(card->points()));
     m_koujianEdit->setEnabled(true);
     m_exchangeBtn->setEnabled(true);
     return true;
@@ -114,9 +115,9 @@ void JifenSheet::exchangeBtnClick()
     }
     Redeem r = Redeem::NoMember;
     try {
-        r = redeemPoints(m_db, card, points);
+        r = members::redeemPoints(m_db, card, points);
     } catch (const StoreError &e) {
-        messages().warn(refusalText(e));
+        messages().warn(members::refusalText(e));
         return;
     }
     if (r == Redeem::NotEnough) {

@@ -19,15 +19,6 @@ qint64 wholePoints(const QVariant &v)
     return v.isNull() ? 0 : qint64(std::llround(v.toDouble()));
 }
 
-PointsCard readCard(const Sql &q)
-{
-    PointsCard c;
-    c.cardId = q.value(0).toString();
-    c.addup = wholePoints(q.value(1));
-    c.exchange = wholePoints(q.value(2));
-    return c;
-}
-
 }  // namespace
 
 QList<Tier> loadTiers(const QSqlDatabase &db)
@@ -81,32 +72,19 @@ void saveTiers(const QSqlDatabase &db, const QList<Tier> &tiers, bool policy)
     tx.commit();
 }
 
-std::optional<PointsCard> findPointsCard(const QSqlDatabase &db, const QString &text)
-{
-    static const char *const kBy[] = {"card_id", "name", "tel"};
-    for (const char *col : kBy) {
-        Sql q(db, QStringLiteral("SELECT card_id,addup,exchange FROM member WHERE %1=:t ORDER BY rowid LIMIT 1")
-                      .arg(QString::fromLatin1(col)));
-        q.bind(QStringLiteral(":t"), text).exec();
-        if (q.next())
-            return readCard(q);
-    }
-    return std::nullopt;
-}
-
 Redeem redeemPoints(const QSqlDatabase &db, const QString &card, qint64 points)
 {
     Transaction tx(db);
-    std::optional<PointsCard> now;
+    std::optional<qint64> available;
     {
-        Sql q(db, QStringLiteral("SELECT card_id,addup,exchange FROM member WHERE card_id=:c ORDER BY rowid LIMIT 1"));
+        Sql q(db, QStringLiteral("SELECT addup,exchange FROM member WHERE card_id=:c ORDER BY rowid LIMIT 1"));
         q.bind(QStringLiteral(":c"), card).exec();
         if (q.next())
-            now = readCard(q);
+            available = wholePoints(q.value(0)) - q.value(1).toLongLong();
     }
-    if (!now)
+    if (!available)
         return Redeem::NoMember;
-    if (now->available() < points)
+    if (*available < points)
         return Redeem::NotEnough;
     Sql(db, QStringLiteral("UPDATE member SET exchange=coalesce(exchange,0)+:thistime WHERE card_id=:c"))
         .bind(QStringLiteral(":thistime"), points)

@@ -32,20 +32,11 @@ std::optional<QList<Tier>> tiersFromText(const QStringList &thresholds, const QS
 // failed save leaves both as they were.
 void saveTiers(const QSqlDatabase &db, const QList<Tier> &tiers, bool policy);
 
-// A member's points as the redemption page shows them (whole numbers).
-struct PointsCard {
-    QString cardId;
-    qint64 addup = 0;
-    qint64 exchange = 0;
-    qint64 available() const { return addup - exchange; }
-};
-// Looks a member up by card number, then name, then telephone; the first
-// member the store returns for the first that matches.
-std::optional<PointsCard> findPointsCard(const QSqlDatabase &db, const QString &text);
-
 enum class Redeem { Done, NotEnough, NoMember };
-// Adds `points` to the member's redeemed points when that many are available,
-// checked and written in one transaction against the stored figures.
+// Adds `points` to the member's redeemed points when that many are available
+// (points earned, rounded, less those redeemed), checked and written in one
+// transaction against the stored figures. The page finds the member with the
+// counter's FindMember.
 Redeem redeemPoints(const QSqlDatabase &db, const QString &card, qint64 points);
 
 }  // namespace backdesk::members
