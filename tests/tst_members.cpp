@@ -7,6 +7,7 @@
 #include "backdesk/members/purchasehistory.h"
 #include "backdesk/shell/mainform.h"
 #include "cash/counter/memberlookup.h"
+#include "common/ansitext.h"
 #include "common/moneytext.h"
 #include "support/testsupport.h"
 
@@ -14,6 +15,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QtEndian>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -759,6 +762,59 @@ private slots:
         main.bsSkinButtonsBar1Sections1Items0Click();
         QCOMPARE(inner->currentIndex(), 0);
         QCOMPARE(sheet->memberModel()->rowCount(), 2);
+    }
+
+    void exportMembersInView()
+    {
+        TestStore s;
+        s.exec(u"INSERT INTO member(card_id,name,addup,buy_times,exchange,status,discount,fromdate) VALUES"
+               "('E1','甲',1000,2,0,1,100,'2025-01-02'),('E2','乙',NULL,1,0,0,90,NULL)"_s);
+        backdesk::MemberSheet w(s.db());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const QString path = s.dir() + u"会员"_s;
+        w.askExportFile = [&] { return path; };
+        retype(child<QLineEdit>(w, "memqryEdit"), u"乙"_s);
+        QTest::keyClick(child<QLineEdit>(w, "memqryEdit"), Qt::Key_Return);
+        QTest::mouseClick(child<QPushButton>(w, "bsSkinSpeedButton20"), Qt::LeftButton);
+        QCOMPARE(s.msgs.last(), u"数据已成功导出"_s);
+
+        // Read the cells back: record type, row, column and what the cell holds.
+        QFile f(path + u".xls"_s);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray b = f.readAll();
+        auto word = [&](int at) { return int(quint8(b[at])) | int(quint8(b[at + 1])) << 8; };
+        QMap<QPair<int, int>, QString> cells;
+        int maxRow = 0;
+        for (int at = 0; at + 4 <= b.size();) {
+            const int type = word(at), len = word(at + 2);
+            const int row = word(at + 4), col = word(at + 6);
+            if (type == 0x0204)
+                cells[{row, col}] = ansi::decode(b.mid(at + 12, word(at + 10)));
+            else if (type == 0x027E)
+                cells[{row, col}] = QString::number(qFromLittleEndian<qint32>(b.constData() + at + 10) >> 2);
+            else if (type == 0x0201)
+                cells[{row, col}] = u"(empty %1)"_s.arg(word(at + 8), 0, 16);
+            if (type == 0x0204 || type == 0x027E || type == 0x0201 || type == 0x0203)
+                maxRow = qMax(maxRow, row);
+            at += 4 + len;
+        }
+        QCOMPARE(maxRow, 1);  // the title row and the one member in view
+        QCOMPARE(cells.value({0, 0}), u"卡号"_s);
+        QCOMPARE(cells.value({0, 15}), u"备注"_s);
+        QCOMPARE(cells.value({1, 0}), u"E2"_s);
+        QCOMPARE(cells.value({1, Addup}), u"(empty 17)"_s);
+        QCOMPARE(cells.value({1, Discount}), u"90"_s);
+        QCOMPARE(cells.value({1, Status}), u"False"_s);
+        QCOMPARE(cells.value({1, Fromdate}), u"(empty 17)"_s);
+
+        w.askExportFile = [&] { return s.dir() + u"no/such/folder/x.xls"_s; };
+        QTest::mouseClick(child<QPushButton>(w, "bsSkinSpeedButton20"), Qt::LeftButton);
+        QVERIFY(s.msgs.last().startsWith(u"导出失败："_s));
+        w.askExportFile = [] { return QString(); };
+        s.msgs.clear();
+        QTest::mouseClick(child<QPushButton>(w, "bsSkinSpeedButton20"), Qt::LeftButton);
+        QVERIFY(s.msgs.shown.isEmpty());
     }
 };
 

@@ -77,6 +77,9 @@ QVariant MemberTableModel::data(const QModelIndex &index, int role) const
             return v.toString().left(10);
         return v.toString();
     case Qt::EditRole:
+        // Null stays Null: the export writes an empty cell for it.
+        if (v.isNull())
+            return {};
         if (c == Addup)
             return v.toDouble();
         if (isWhole(c))

@@ -1,5 +1,6 @@
 #include "backdesk/members/membersheetpage.h"
 
+#include "backdesk/analysis/tds2excel.h"
 #include "backdesk/members/membermodel.h"
 #include "backdesk/members/memberstore.h"
 #include "backdesk/members/memviewform.h"
@@ -14,6 +15,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -156,6 +159,10 @@ MemberSheet::MemberSheet(const QSqlDatabase &db, QWidget *parent) : QWidget(pare
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(m_memberPage);
 
+    askExportFile = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("导出Excel"), QString(),
+                                            QStringLiteral("Excel电子表格 (*.xls)"));
+    };
     reloadList();
 }
 
@@ -175,6 +182,9 @@ QWidget *MemberSheet::buildListPage()
     connect(m_edit2Btn, &QToolButton::clicked, this, &MemberSheet::edit2BtnClick);
     barLay->addWidget(m_edit2Btn);
 
+    auto *exportBtn = button("bsSkinSpeedButton20", QStringLiteral("导出Excel"), bar);
+    connect(exportBtn, &QPushButton::clicked, this, &MemberSheet::bsSkinSpeedButton20Click);
+    barLay->addWidget(exportBtn);
     auto *refresh = button("bsSkinSpeedButton21", QStringLiteral("刷新"), bar);
     connect(refresh, &QPushButton::clicked, this, &MemberSheet::bsSkinSpeedButton21Click);
     auto *history = button("bsSkinSpeedButton22", QStringLiteral("购买记录"), bar);
@@ -480,6 +490,26 @@ void MemberSheet::memSearchBtnClick()
     }
     reloadList();
     m_memqryEdit->clear();
+}
+
+void MemberSheet::bsSkinSpeedButton20Click()
+{
+    if (!leaveEditing())
+        return;
+    QString name = askExportFile ? askExportFile() : QString();
+    if (name.isEmpty())
+        return;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".xls");
+    // The members in view, as the search left them.
+    TDS2Excel excel(m_model);
+    try {
+        excel.SaveAs(name, true);
+    } catch (const ExportError &e) {
+        messages().warn(QStringLiteral("导出失败：") + e.text());
+        return;
+    }
+    messages().inform(QStringLiteral("数据已成功导出"));
 }
 
 void MemberSheet::bsSkinSpeedButton21Click()

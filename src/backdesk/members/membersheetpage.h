@@ -33,10 +33,13 @@ public:
     members::MemberTableModel *memberModel() const { return m_model; }
     // The day new cards start on (today unless a test fixes it).
     void setToday(QDate d) { m_today = d; }
+    // Asks for the spreadsheet file to export to; empty when cancelled.
+    std::function<QString()> askExportFile;
 
 public slots:
     // Member list
     void edit2BtnClick();
+    void bsSkinSpeedButton20Click();  // export
     void bsSkinSpeedButton21Click();  // refresh
     void bsSkinSpeedButton22Click();  // purchase history
     void memSearchBtnClick();
