@@ -7,13 +7,8 @@ namespace {
 const QString kColumns = QStringLiteral(
     "barcode,goods_no,name,price,price2,costprice,bunit,sunit,sprice,btos,bamount,samount,pihao,youxiaoqi,ifaddup,ifdis");
 
-std::optional<GoodsRow> firstWhere(const QSqlDatabase &db, const QString &column, const QString &value)
+GoodsRow rowOf(const Sql &q)
 {
-    // column comes from the two callers below, never from outside.
-    Sql q(db, QStringLiteral("SELECT %1 FROM goods WHERE %2=:v ORDER BY rowid LIMIT 1").arg(kColumns, column));
-    q.bind(QStringLiteral(":v"), value).exec();
-    if (!q.next())
-        return std::nullopt;
     GoodsRow g;
     g.barcode = q.value(0).toString();
     g.goodsNo = q.value(1).toString();
@@ -34,6 +29,16 @@ std::optional<GoodsRow> firstWhere(const QSqlDatabase &db, const QString &column
     return g;
 }
 
+std::optional<GoodsRow> firstWhere(const QSqlDatabase &db, const QString &column, const QString &value)
+{
+    // column comes from the two callers below, never from outside.
+    Sql q(db, QStringLiteral("SELECT %1 FROM goods WHERE %2=:v ORDER BY rowid LIMIT 1").arg(kColumns, column));
+    q.bind(QStringLiteral(":v"), value).exec();
+    if (!q.next())
+        return std::nullopt;
+    return rowOf(q);
+}
+
 }  // namespace
 
 std::optional<GoodsRow> FindGoods(const QSqlDatabase &db, const QString &code)
@@ -46,4 +51,15 @@ std::optional<GoodsRow> FindGoods(const QSqlDatabase &db, const QString &code)
 std::optional<GoodsRow> GoodsByBarcode(const QSqlDatabase &db, const QString &barcode)
 {
     return firstWhere(db, QStringLiteral("barcode"), barcode);
+}
+
+QList<GoodsRow> SplitSellableGoods(const QSqlDatabase &db)
+{
+    Sql q(db, QStringLiteral("SELECT %1 FROM goods WHERE sprice IS NOT NULL AND sunit IS NOT NULL AND sunit<>''"
+                             " AND btos>0 ORDER BY rowid").arg(kColumns));
+    q.exec();
+    QList<GoodsRow> out;
+    while (q.next())
+        out << rowOf(q);
+    return out;
 }

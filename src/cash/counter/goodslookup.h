@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+#include <QList>
 #include <optional>
 
 // One goods row as the counter reads it. Money at the store's precision.
@@ -33,3 +34,6 @@ struct GoodsRow {
 std::optional<GoodsRow> FindGoods(const QSqlDatabase &db, const QString &code);
 // By barcode only (recalled and returned lines).
 std::optional<GoodsRow> GoodsByBarcode(const QSqlDatabase &db, const QString &barcode);
+// Goods that can be sold in split units (split unit, split price and split
+// units per whole unit set), in store order.
+QList<GoodsRow> SplitSellableGoods(const QSqlDatabase &db);
