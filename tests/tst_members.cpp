@@ -762,6 +762,13 @@ private slots:
         main.bsSkinButtonsBar1Sections1Items0Click();
         QCOMPARE(inner->currentIndex(), 0);
         QCOMPARE(sheet->memberModel()->rowCount(), 2);
+
+        // An edit not yet stored is stored when another page is chosen.
+        auto *editSwitch = sheet->findChild<QToolButton *>(u"edit2Btn"_s);
+        QTest::mouseClick(editSwitch, Qt::LeftButton);
+        QVERIFY(sheet->memberModel()->setData(sheet->memberModel()->index(0, Remark), u"常客"_s));
+        main.bsSkinButtonsBar1Sections1Items1Click();
+        QCOMPARE(s.scalar(u"SELECT remark FROM member WHERE card_id='N1'"_s).toString(), u"常客"_s);
     }
 
     void exportMembersInView()

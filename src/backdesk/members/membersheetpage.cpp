@@ -417,6 +417,14 @@ void MemberSheet::showEvent(QShowEvent *event)
     memberSheetShow();
 }
 
+void MemberSheet::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Edits of the row being worked on are stored when the page is left.
+    if (!event->spontaneous())
+        leaveEditing();
+}
+
 bool MemberSheet::eventFilter(QObject *watched, QEvent *event)
 {
     if (isLeaving(event)) {
