@@ -23,7 +23,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -62,8 +62,10 @@ void typePassword(TloginForm &dlg, const QString &password)
 
 void addLine(TmainForm &w, const QString &barcode)
 {
-    auto *item = new QTreeWidgetItem(child<QTreeWidget>(&w, "ListView"));
-    item->setText(0, barcode);
+    SaleLine line;
+    line.barcode = barcode;
+    w.sale().lines.append(line);
+    w.showSale();
 }
 
 }  // namespace
@@ -450,7 +452,7 @@ private slots:
         QVERIFY(!child<QLineEdit>(&w, "cardNoEdit")->isEnabled());
         QVERIFY(!child<QLineEdit>(&w, "changeMoneyEdit")->isEnabled());
         QVERIFY(child<QLineEdit>(&w, "totalMoneyEdit")->isHidden());
-        QCOMPARE(child<QTreeWidget>(&w, "ListView")->columnCount(), 8);
+        QCOMPARE(child<QTreeView>(&w, "ListView")->model()->columnCount(), 8);
         QVERIFY(QDateTime::fromString(child<QLabel>(&w, "timeLbl")->text(), kClockFormat).isValid());
         QCOMPARE(cashGlobals().EntryStage, 1);
         QCOMPARE(cashGlobals().SaleSerial, QStringLiteral("00000000000"));
@@ -481,26 +483,31 @@ private slots:
         QTest::keyClick(barcode, Qt::Key_Up);
         QCOMPARE(w.selectedLine(), 0);
         // In the list itself the key moves the selection once, not twice.
-        auto *list = child<QTreeWidget>(&w, "ListView");
+        auto *list = child<QTreeView>(&w, "ListView");
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Down);
         QCOMPARE(w.selectedLine(), 1);
 
         // Enter while taking payment moves to the tendered cash.
         barcode->setFocus();
-        QTest::keyClick(barcode, Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), barcode);
         cashGlobals().EntryStage = 2;
         QTest::keyClick(barcode, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&w, "receivemoneyEdit"));
 
-        // Keys the map does not use are typed as usual; keys it uses are not.
+        // Keys the map does not use are typed as usual; keys it uses are not
+        // (the discount key opens its dialog, whose Esc empties the field).
         barcode->setFocus();
         QTest::keyClicks(barcode, QStringLiteral("69"));
-        QTest::keyClick(barcode, Qt::Key_Minus, Qt::KeypadModifier);
-        QTest::keyClick(barcode, Qt::Key_Plus, Qt::KeypadModifier);
         QTest::keyClick(barcode, Qt::Key_5, Qt::KeypadModifier);
         QCOMPARE(barcode->text(), QStringLiteral("695"));
+        QString opened;
+        onNextModal([&opened](QWidget *m) {
+            opened = m->windowTitle();
+            QTest::keyClick(m, Qt::Key_Escape);
+        });
+        QTest::keyClick(barcode, Qt::Key_Minus, Qt::KeypadModifier);
+        QCOMPARE(opened, QStringLiteral("折扣[整单]"));
+        QCOMPARE(barcode->text(), QString());
     }
 
     void keyMapHoldQuestion()

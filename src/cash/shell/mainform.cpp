@@ -1,6 +1,7 @@
 #include "cash/shell/mainform.h"
 
 #include "cash/counter/refundform.h"
+#include "cash/counter/salelistmodel.h"
 #include "cash/shell/cashglobals.h"
 #include "cash/shell/helpform.h"
 #include "cash/shell/bgform.h"
@@ -35,7 +36,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -74,6 +75,7 @@ TmainForm::TmainForm(QWidget *parent) : QMainWindow(parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     buildControls();
+    setupSale();
     setFixedSize(792, 562);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -112,12 +114,11 @@ void TmainForm::buildControls()
     entryRow->addWidget(m_time);
 
     // Sale lines.
-    m_list = new QTreeWidget(central);
+    m_list = new QTreeView(central);
     m_list->setObjectName(QStringLiteral("ListView"));
-    m_list->setColumnCount(8);
-    m_list->setHeaderLabels({QStringLiteral("条码"), QStringLiteral("品名"), QStringLiteral("[单价]"),
-                             QStringLiteral("会员价"), QStringLiteral("折扣%"), QStringLiteral("单位"),
-                             QStringLiteral("数量"), QStringLiteral("金额")});
+    m_saleModel = new SaleListModel(this);
+    m_sale = &m_saleModel->sale();
+    m_list->setModel(m_saleModel);
     m_list->setRootIsDecorated(false);
     m_list->setItemsExpandable(false);
     m_list->setUniformRowHeights(true);
@@ -311,6 +312,8 @@ void TmainForm::LoadIniSettings()
     g.ini = CashIni::loadForRun();
     if (g.ini.printerPort.isEmpty())
         g.ini.printerPort = oldPort;
+    m_sale->roundHalfUp = g.ini.opt1;
+    m_sale->dropSmallChange = g.ini.opt2;
     m_dazheK = g.ini.dazheK;
     m_jifenK = g.ini.jifenK;
     m_shuliangK = g.ini.shuliangK;
@@ -333,23 +336,22 @@ int TmainForm::shuliangKey() const { return KeyCodeFromText(m_shuliangK); }
 
 int TmainForm::selectedLine() const
 {
-    const QList<QTreeWidgetItem *> sel = m_list->selectedItems();
-    return sel.isEmpty() ? -1 : m_list->indexOfTopLevelItem(sel.first());
+    const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
 }
 
 int TmainForm::lineCount() const
 {
-    return m_list->topLevelItemCount();
+    return int(m_sale->lines.size());
 }
 
 void TmainForm::selectLine(int row)
 {
-    QTreeWidgetItem *item = m_list->topLevelItem(row);
-    if (!item)
+    if (row < 0 || row >= lineCount())
         return;
-    m_list->setCurrentItem(item);
-    item->setSelected(true);
-    m_list->scrollToItem(item);
+    const QModelIndex index = m_saleModel->index(row, 0);
+    m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_list->scrollTo(index);
 }
 
 bool TmainForm::FormKeyDown(int qtKey, Qt::KeyboardModifiers modifiers)
@@ -593,12 +595,6 @@ void TmainForm::refundBtnClick()
 }
 
 void TmainForm::N1Click() {}
-void TmainForm::N2Click() {}
-void TmainForm::sSpeedButton1Click() {}
-void TmainForm::DiscountBtnClick() {}
-void TmainForm::printBtnClick() {}
-void TmainForm::sButton1Click() {}
-void TmainForm::OpenCashDrawer() {}
 void TmainForm::HoldSale() {}
 void TmainForm::recallHeldSale() {}
 void TmainForm::splitUnitSale() {}

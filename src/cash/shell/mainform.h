@@ -1,17 +1,22 @@
 #pragma once
 
+#include "cash/counter/sale.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
 
+struct GoodsRow;
 class PoleDisplay;
+class SaleListModel;
+class QKeyEvent;
 
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTimer;
-class QTreeWidget;
+class QTreeView;
 class QToolButton;
 
 // The counter's main window: the sale list, the entry field, payment and
@@ -48,6 +53,32 @@ public:
     // up and must not reach the focused control.
     bool FormKeyDown(int qtKey, Qt::KeyboardModifiers modifiers);
 
+    // The sale on the counter (src/cash/counter/countermainform.cpp). Code
+    // that changes it through the core calls showSale() afterwards, which
+    // mirrors it into the list, the totals and the member and payment fields.
+    Sale &sale() { return *m_sale; }
+    void showSale();
+    // Adds goods as a scan does: AddGoodsLine, its stock warning, the totals.
+    void addGoods(const GoodsRow &goods, bool splitUnit);
+    // Puts a code into the entry field and submits it as Enter there does.
+    void submitCode(const QString &code);
+    // Empties the lines, totals, member and payment fields; the pole display
+    // goes to zero.
+    void ClearSale();
+    // After a recorded or held sale: ClearSale, no member, no salesperson,
+    // back to entering goods.
+    void ResetCounter();
+
+    // Handlers of the sale's controls; true when the key was used up.
+    bool barcodeinputEditKeyPress(QKeyEvent *e);
+    void barcodeinputEditExit();
+    bool ListViewKeyDown(QKeyEvent *e);
+    void ListViewDblClick();
+    bool receivemoneyEditKeyPress(QKeyEvent *e);
+    void realmoneyEditChange();
+    void receivemoneyEditChange();
+    void changeMoneyEditChange();
+
 public slots:
     // Shell.
     void LoadIniSettings();
@@ -60,6 +91,7 @@ public slots:
     // The sale on the counter.
     void N1Click();              // quantity dialog for the selected line
     void N2Click();              // discount dialog for the selected line
+    void N3Click();              // remove the selected line
     void sSpeedButton1Click();   // member card dialog
     void DiscountBtnClick();     // whole-sale discount dialog
     void printBtnClick();        // check out and print
@@ -96,8 +128,16 @@ protected:
 private:
     void FormCreate();
     void buildControls();
+    void setupSale();
+    void openDiscountDialog(bool singleLine);
+    bool checkPayment();
+    void printReceiptFile();
 
-    QTreeWidget *m_list = nullptr;
+    Sale *m_sale = nullptr;  // kept by the list's model
+    SaleListModel *m_saleModel = nullptr;
+    // Owned here, not by a parent, so it goes before the window's controls.
+    std::unique_ptr<QObject> m_saleFilter;
+    QTreeView *m_list = nullptr;
     QMenu *m_popup = nullptr;
     QLineEdit *m_barcode = nullptr;
     QLineEdit *m_receive = nullptr;

@@ -1,0 +1,447 @@
+// The sale on the counter inside the main window: code entry, the sale list,
+// member card and discounts, payment, checkout and receipt, the drawer and the
+// pole display. The rules are in the core (sale.h, discountcalc.h,
+// checkout.h, receipt.h); these handlers read the controls, call the core and
+// show the result.
+#include "cash/shell/mainform.h"
+
+#include "cash/counter/cardinputform.h"
+#include "cash/counter/checkout.h"
+#include "cash/counter/counterclock.h"
+#include "cash/counter/discountform.h"
+#include "cash/counter/goodslookup.h"
+#include "cash/counter/receipt.h"
+#include "cash/counter/receiptprint.h"
+#include "cash/counter/salelistmodel.h"
+#include "cash/shell/cashglobals.h"
+#include "common/appdir.h"
+#include "common/messages.h"
+#include "common/moneytext.h"
+#include "platform/poledisplay.h"
+#include "store/store.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTreeView>
+
+namespace {
+
+const QString kUnknownCodeQuestion = QStringLiteral("未找到此编号的商品，是否马上到后台录入？");
+const QString kSaleDoneText = QStringLiteral("处理完毕，等待下一位顾客");
+const QString kCheckoutFailedText = QStringLiteral("结算失败，本单没有保存，请重试。\n");
+
+bool isEnter(const QKeyEvent *e)
+{
+    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+}
+
+// Routes the keys and focus changes of the sale's controls to the window's
+// handlers (the window's own filter has run the keyboard map before).
+class SaleControlsFilter : public QObject {
+public:
+    SaleControlsFilter(TmainForm *w, QLineEdit *barcode, QLineEdit *receive, QTreeView *list, QPushButton *print)
+        : m_w(w), m_barcode(barcode), m_receive(receive), m_list(list), m_print(print)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (watched == m_barcode)
+                return m_w->barcodeinputEditKeyPress(key);
+            if (watched == m_receive)
+                return m_w->receivemoneyEditKeyPress(key);
+            if (watched == m_list)
+                return m_w->ListViewKeyDown(key);
+            if (watched == m_print && (isEnter(key) || key->key() == Qt::Key_Space)) {
+                m_w->printBtnClick();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut && watched == m_barcode) {
+            const Qt::FocusReason r = static_cast<QFocusEvent *>(event)->reason();
+            if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason)
+                m_w->barcodeinputEditExit();
+        }
+        return false;
+    }
+
+private:
+    TmainForm *m_w;
+    QObject *m_barcode, *m_receive, *m_list, *m_print;
+};
+
+QString backdeskProgram()
+{
+#ifdef Q_OS_WIN
+    return appDir() + QStringLiteral("backdesk.exe");
+#else
+    return appDir() + QStringLiteral("backdesk");
+#endif
+}
+
+PrinterSettings printerSettings()
+{
+    const CashIni &ini = cashGlobals().ini;
+    return PrinterSettings{ini.printerPort, ini.printC, ini.dayin};
+}
+
+}  // namespace
+
+void TmainForm::setupSale()
+{
+    auto *real = findChild<QLineEdit *>(QStringLiteral("realmoneyEdit"));
+    auto *change = findChild<QLineEdit *>(QStringLiteral("changeMoneyEdit"));
+    auto *print = findChild<QPushButton *>(QStringLiteral("printBtn"));
+    m_receive->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}(\\.[0-9]{0,2})?")),
+                                                            m_receive));
+    m_sale->tendered = m_receive->text();
+
+    m_saleFilter = std::make_unique<SaleControlsFilter>(this, m_barcode, m_receive, m_list, print);
+    for (QObject *o : std::initializer_list<QObject *>{m_barcode, m_receive, m_list, print})
+        o->installEventFilter(m_saleFilter.get());
+    connect(real, &QLineEdit::textChanged, this, &TmainForm::realmoneyEditChange);
+    connect(m_receive, &QLineEdit::textChanged, this, &TmainForm::receivemoneyEditChange);
+    connect(change, &QLineEdit::textChanged, this, &TmainForm::changeMoneyEditChange);
+    connect(m_list, &QAbstractItemView::doubleClicked, this, &TmainForm::ListViewDblClick);
+    if (QAction *n3 = m_popup->findChild<QAction *>(QStringLiteral("N3")))
+        connect(n3, &QAction::triggered, this, &TmainForm::N3Click);
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { m_sale->current = current.isValid() ? current.row() : -1; });
+}
+
+void TmainForm::showSale()
+{
+    m_saleModel->refresh();
+    if (m_sale->current >= 0 && m_sale->current < lineCount())
+        selectLine(m_sale->current);
+    findChild<QLabel *>(QStringLiteral("totalMoneyLbl"))->setText(QStringLiteral("共:") + moneyPlain(m_sale->listTotal) + QStringLiteral("元"));
+    findChild<QLineEdit *>(QStringLiteral("totalMoneyEdit"))->setText(moneyPlain(m_sale->receivable));
+    findChild<QLabel *>(QStringLiteral("goodscountLbl"))->setText(QString::number(m_sale->itemCount));
+    findChild<QLineEdit *>(QStringLiteral("cardNoEdit"))->setText(m_sale->cardNo);
+    findChild<QLineEdit *>(QStringLiteral("addupEdit"))->setText(m_sale->pointsText);
+    findChild<QLineEdit *>(QStringLiteral("disRateEdit"))->setText(m_sale->disRate);
+    findChild<QLineEdit *>(QStringLiteral("realmoneyEdit"))->setText(moneyPlain(m_sale->realMoney));
+    m_receive->setText(m_sale->tendered);
+    findChild<QLineEdit *>(QStringLiteral("changeMoneyEdit"))->setText(m_sale->change);
+}
+
+// Code entry.
+
+bool TmainForm::barcodeinputEditKeyPress(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Space && m_barcode->text().isEmpty())
+        return true;
+    if (!isEnter(e))
+        return false;
+    const QString code = m_barcode->text().trimmed();
+    if (!code.isEmpty()) {
+        cashGlobals().EntryStage = 1;
+        submitCode(code);
+    } else if (!m_sale->isEmpty()) {
+        cashGlobals().EntryStage = 2;
+        m_receive->setFocus();
+    }
+    return true;
+}
+
+void TmainForm::submitCode(const QString &code)
+{
+    m_barcode->setText(code);
+    std::optional<GoodsRow> goods;
+    try {
+        goods = FindGoods(store::db(), code.trimmed());
+    } catch (const StoreError &e) {
+        messages().warn(QStringLiteral("读取商品资料失败：") + e.storeText(), QStringLiteral("提示"));
+        m_barcode->clear();
+        return;
+    }
+    if (goods) {
+        addGoods(*goods, false);
+    } else if (messages().askYesNo(kUnknownCodeQuestion, QStringLiteral("提示"))) {
+        // The back office starts on its own; the counter does not wait for it.
+        QProcess::startDetached(backdeskProgram(), {}, appDir());
+    }
+    m_barcode->clear();
+}
+
+void TmainForm::addGoods(const GoodsRow &goods, bool splitUnit)
+{
+    const AddGoodsResult r = AddGoodsLine(*m_sale, goods, splitUnit, cashGlobals().shop.zeroMsg);
+    if (r.stockWarning) {
+        setStatusText(1, r.statusText);
+        messages().inform(r.message, QStringLiteral("提示"));
+    }
+    showSale();
+    m_barcode->clear();
+    m_barcode->setFocus();
+}
+
+void TmainForm::barcodeinputEditExit()
+{
+    if (!m_sale->isEmpty())
+        cashGlobals().EntryStage = 2;
+}
+
+// The list.
+
+bool TmainForm::ListViewKeyDown(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Delete) {
+        N3Click();
+        return true;
+    }
+    if (isEnter(e)) {
+        m_receive->setFocus();
+        return true;
+    }
+    return false;
+}
+
+void TmainForm::N3Click()
+{
+    const int row = selectedLine();
+    if (row < 0)
+        return;
+    RemoveLine(*m_sale, row);
+    showSale();
+    m_barcode->setFocus();
+}
+
+void TmainForm::ListViewDblClick()
+{
+    if (selectedLine() >= 0)
+        N1Click();
+}
+
+// Member card and discounts.
+
+void TmainForm::sSpeedButton1Click()
+{
+    TcardinputForm dlg(cashGlobals().shop.discountPolicy, this);
+    dlg.exec();
+    const std::optional<MemberCard> member = dlg.member();
+    if (!member) {
+        m_barcode->clear();
+        return;
+    }
+    AttachMember(*m_sale, *member);
+    showSale();
+    m_receive->setFocus();
+}
+
+void TmainForm::DiscountBtnClick()
+{
+    openDiscountDialog(false);
+}
+
+void TmainForm::N2Click()
+{
+    openDiscountDialog(true);
+}
+
+void TmainForm::openDiscountDialog(bool singleLine)
+{
+    CashGlobals &g = cashGlobals();
+    const int row = selectedLine();
+    std::optional<DiscountCalc> calc;
+    if (singleLine) {
+        if (row < 0)
+            return;
+        calc = DiscountCalc::forLine(*m_sale, row, g.shop.minDiscount);
+        if (!calc) {
+            messages().inform(kNoDiscountText, QStringLiteral("提示"));
+            m_barcode->clear();
+            return;
+        }
+    } else {
+        calc = DiscountCalc::forWholeSale(*m_sale, g.shop.minDiscount);
+    }
+    TdiscountForm dlg(*calc, DiscountCalc::initialRateText(*m_sale, g.shop.discountPolicy), g.ini.opt1, g.ini.opt2, this);
+    dlg.exec();
+    const std::optional<TdiscountForm::Result> r = dlg.result();
+    if (!r) {
+        m_barcode->clear();
+        return;
+    }
+    g.ini.opt1 = m_sale->roundHalfUp = r->roundHalfUp;
+    g.ini.opt2 = m_sale->dropSmallChange = r->dropSmallChange;
+    if (!r->apply)
+        return;
+    if (singleLine) {
+        ApplyLineDiscount(*m_sale, row, r->rate, r->realMoney);
+        showSale();
+        return;
+    }
+    const bool nothingTendered = ApplyWholeSaleDiscount(*m_sale, r->rate, r->realMoney);
+    showSale();
+    if (nothingTendered)
+        m_receive->setFocus();
+    else
+        m_barcode->setFocus();
+}
+
+// Payment.
+
+bool TmainForm::receivemoneyEditKeyPress(QKeyEvent *e)
+{
+    if (!isEnter(e))
+        return false;
+    checkPayment();
+    return true;
+}
+
+bool TmainForm::checkPayment()
+{
+    m_sale->tendered = m_receive->text();
+    m_sale->change = findChild<QLineEdit *>(QStringLiteral("changeMoneyEdit"))->text();
+    m_sale->entryStage = cashGlobals().EntryStage;
+    const PaymentCheck r = CheckPayment(*m_sale);
+    cashGlobals().EntryStage = m_sale->entryStage;
+    showSale();
+    if (r == PaymentCheck::Paid) {
+        findChild<QPushButton *>(QStringLiteral("printBtn"))->setFocus();
+        return true;
+    }
+    if (r == PaymentCheck::Short)
+        messages().warn(kShortCashText, QStringLiteral("提示"));
+    m_receive->setFocus();
+    return false;
+}
+
+void TmainForm::realmoneyEditChange()
+{
+    if (PoleDisplay *pole = poleDisplay())
+        pole->showAmount('2', findChild<QLineEdit *>(QStringLiteral("realmoneyEdit"))->text());
+}
+
+void TmainForm::receivemoneyEditChange()
+{
+    m_sale->tendered = m_receive->text();
+    if (PoleDisplay *pole = poleDisplay())
+        pole->showAmount('3', m_receive->text());
+}
+
+void TmainForm::changeMoneyEditChange()
+{
+    const QString text = findChild<QLineEdit *>(QStringLiteral("changeMoneyEdit"))->text();
+    const std::optional<Money> change = Money::parse(text);
+    if (!change || *change < Money())
+        return;
+    if (PoleDisplay *pole = poleDisplay())
+        pole->showAmount('4', text);
+}
+
+// Checkout.
+
+void TmainForm::printBtnClick()
+{
+    CashGlobals &g = cashGlobals();
+    if (!checkPayment())
+        return;
+    auto *printBtn = findChild<QPushButton *>(QStringLiteral("printBtn"));
+    printBtn->setEnabled(false);
+
+    SaleRecord record;
+    record.lines = m_sale->lines;
+    record.cardNo = m_sale->cardNo;
+    record.memberDiscount = m_sale->memberDiscount();
+    record.realMoney = m_sale->realMoney;
+    record.seller = g.operatorName;
+    record.salesId = g.salesId;
+    record.pointsRate = g.shop.pointsRate;
+    const QDateTime now = counterNow();
+    RecordedSale recorded;
+    try {
+        recorded = RecordSale(store::db(), record, now);
+    } catch (const StoreError &e) {
+        // Nothing was written: the sale stays on the counter to try again.
+        printBtn->setEnabled(true);
+        messages().warn(kCheckoutFailedText + e.storeText(), QStringLiteral("提示"));
+        printBtn->setFocus();
+        return;
+    }
+    g.SaleSerial = recorded.serial;
+    findChild<QLabel *>(QStringLiteral("liushuiLbl"))->setText(QStringLiteral("小票流水号：") + recorded.serial);
+    printBtn->setEnabled(true);
+
+    ReceiptData receipt;
+    receipt.title = g.shop.receiptTitle;
+    receipt.bigTitle = g.ini.bigtitle;
+    receipt.operatorName = g.operatorName;
+    receipt.serial = recorded.serial;
+    receipt.printedAt = now;
+    receipt.lines = m_sale->lines;
+    receipt.receivableText = moneyPlain(m_sale->receivable);
+    receipt.realMoneyText = moneyPlain(m_sale->realMoney);
+    receipt.tendered = MoneyFromText(m_sale->tendered);
+    receipt.change = MoneyFromText(m_sale->change);
+    receipt.cardNo = m_sale->cardNo;
+    receipt.memberType = m_sale->memberType;
+    receipt.memberAttached = !m_sale->pointsText.isEmpty();
+    receipt.pointsThisSale = recorded.points;
+    receipt.pointsBefore = m_sale->pointsBefore;
+    receipt.footer = g.shop.receiptFooter;
+    receipt.bottomMargin = g.ini.bianju;
+    if (WriteReceipt(receipt))
+        printReceiptFile();
+    else
+        messages().warn(QStringLiteral("小票文件写入失败：") + receiptPath(), QStringLiteral("提示"));
+
+    messages().inform(kSaleDoneText, QStringLiteral("提示"));
+    ResetCounter();
+}
+
+void TmainForm::printReceiptFile()
+{
+    if (PrintReceiptFile(receiptPath(), printerSettings()) == PrintOutcome::PortFailed)
+        messages().warn(kPrinterNotConnectedText, QStringLiteral("提示"));
+}
+
+void TmainForm::ClearSale()
+{
+    ::ClearSale(*m_sale);
+    showSale();
+    m_barcode->clear();
+    if (PoleDisplay *pole = poleDisplay())
+        pole->clearToZero();
+}
+
+void TmainForm::ResetCounter()
+{
+    ClearSale();
+    ::ResetCounter(*m_sale);
+    cashGlobals().EntryStage = 1;
+    detachSalesperson();
+    showSale();
+    m_barcode->setFocus();
+}
+
+// Receipts and the drawer.
+
+void TmainForm::sButton1Click()
+{
+    if (!QFile::exists(receiptPath())) {
+        messages().warn(kNoLastReceiptText, QStringLiteral("提示"));
+        return;
+    }
+    if (PrintReceiptFile(receiptPath(), printerSettings()) == PrintOutcome::PortFailed) {
+        messages().warn(kPrinterNotConnectedText, QStringLiteral("提示"));
+        return;
+    }
+    messages().inform(kReprintedText, QStringLiteral("提示"));
+}
+
+void TmainForm::OpenCashDrawer()
+{
+    if (::OpenCashDrawer(printerSettings()) == PrintOutcome::PortFailed)
+        messages().warn(kPrinterNotConnectedText, QStringLiteral("提示"));
+}
