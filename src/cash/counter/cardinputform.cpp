@@ -118,7 +118,7 @@ void TcardinputForm::keyPressEvent(QKeyEvent *e)
         return;
     }
     // Enter on "确认" confirms, as on the old counter.
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && m_ok->hasFocus()) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && focusWidget() == m_ok) {
         OkbtnClick();
         return;
     }

@@ -126,7 +126,7 @@ void TdiscountForm::keyPressEvent(QKeyEvent *e)
         reject();
         return;
     }
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && m_ok->hasFocus()) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && focusWidget() == m_ok) {
         OkbtnClick();
         return;
     }

@@ -1,0 +1,699 @@
+// The sale on the counter, rung up through the real main window with the
+// keys a cashier presses.
+#include "cash/counter/counterclock.h"
+#include "cash/counter/saleline.h"
+#include "cash/shell/cashglobals.h"
+#include "cash/shell/cashini.h"
+#include "cash/shell/mainform.h"
+#include "common/appdir.h"
+#include "platform/poledisplay.h"
+#include "platform/printerport.h"
+#include "store/sql.h"
+#include "support/goodsfixture.h"
+#include "support/modal.h"
+#include "support/pty.h"
+#include "support/testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QStringEncoder>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9));
+
+template <class T = QLineEdit>
+T *child(QWidget *w, const QString &name)
+{
+    T *c = w->findChild<T *>(name);
+    if (!c)
+        qFatal("no control %s", qPrintable(name));
+    return c;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeIni(const QList<QPair<QString, QString>> &keys)
+{
+    QSettings s(CashIni::path(), QSettings::IniFormat);
+    for (const auto &k : keys)
+        s.setValue(u"cash/"_s + k.first, k.second);
+}
+
+// Runs `act` on the next modal dialog once it is the active window, as it
+// is for a cashier (focus changes, and the handlers on them, need that).
+void onDialog(std::function<void(QWidget *)> act)
+{
+    onNextModal([act](QWidget *m) {
+        m->activateWindow();
+        if (!QTest::qWaitFor([m] { return QApplication::activeWindow() == m; }))
+            qWarning("dialog not active");
+        act(m);
+    });
+}
+
+// A counter with a store of a few goods and members, its printer on a file.
+struct Counter {
+    TestStore ts;
+    std::unique_ptr<TmainForm> w;
+    QString port;
+
+    explicit Counter(const QList<QPair<QString, QString>> &ini = {})
+    {
+        resetCashGlobals();
+        cashGlobals().operatorName = u"小王"_s;
+        setCounterClock([] { return kNow; });
+        // A receipt was printed before: no first-run help.
+        QFile(ts.dir() + u"output.txt"_s).open(QIODevice::WriteOnly);
+        port = ts.dir() + u"lpt2"_s;
+        QFile(port).open(QIODevice::WriteOnly);
+        printerport::setDevicePath(u"LPT2"_s, port);
+        writeIni(QList<QPair<QString, QString>>{{u"print"_s, u"1"_s}} + ini);
+        insertGoods(ts.db(), {.barcode = u"6901"_s, .name = u"感冒灵"_s, .priceFen = 1000});
+        insertGoods(ts.db(), {.barcode = u"6903"_s, .name = u"按货号"_s, .goodsNo = u"A7"_s, .priceFen = 500});
+        insertGoods(ts.db(), {.barcode = u"M"_s, .name = u"会员价"_s, .priceFen = 1000, .memberPriceFen = 800});
+        insertGoods(ts.db(), {.barcode = u"N"_s, .name = u"不打折"_s, .priceFen = 1000, .ifdis = false});
+        insertGoods(ts.db(), {.barcode = u"R1"_s, .priceFen = 1234});
+        insertGoods(ts.db(), {.barcode = u"R2"_s, .priceFen = 1235});
+        insertGoods(ts.db(), {.barcode = u"R3"_s, .priceFen = 1290});
+        insertGoods(ts.db(), {.barcode = u"P1"_s, .priceFen = 1234});
+        insertGoods(ts.db(), {.barcode = u"P2"_s, .priceFen = 567});
+        insertGoods(ts.db(), {.barcode = u"T"_s, .priceFen = 4860});
+        insertGoods(ts.db(), {.barcode = u"Z"_s, .priceFen = 100, .bamount = 0});
+        insertMember(ts.db(), {.cardId = u"8001"_s, .name = u"李四"_s, .tel = u"13800000001"_s, .addup = 700,
+                               .exchange = 100, .discount = 95, .mtype = u"金卡"_s});
+        insertMember(ts.db(), {.cardId = u"8002"_s, .name = u"王五"_s, .addup = 10, .discount = 90});
+        insertMember(ts.db(), {.cardId = u"8100"_s, .name = u"无折扣"_s, .discount = 100});
+    }
+    ~Counter()
+    {
+        w.reset();
+        setCounterClock({});
+        printerport::setDevicePath(u"LPT2"_s, QString());
+    }
+
+    TmainForm &open()
+    {
+        w = std::make_unique<TmainForm>();
+        w->show();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            qFatal("the counter did not come up");
+        return *w;
+    }
+
+    // The control that has the focus in the counter window (active again
+    // once a dialog has closed).
+    QWidget *focus()
+    {
+        if (QApplication::activeWindow() != w.get()) {
+            w->activateWindow();
+            QTest::qWaitFor([this] { return QApplication::activeWindow() == w.get(); });
+        }
+        return QApplication::focusWidget();
+    }
+    QLineEdit *barcode() { return child(w.get(), u"barcodeinputEdit"_s); }
+    QLineEdit *receive() { return child(w.get(), u"receivemoneyEdit"_s); }
+    QString text(const char *name) { return child(w.get(), QString::fromLatin1(name))->text(); }
+    QString label(const char *name) { return child<QLabel>(w.get(), QString::fromLatin1(name))->text(); }
+    QTreeView *list() { return child<QTreeView>(w.get(), u"ListView"_s); }
+
+    void scan(const QString &code)
+    {
+        focus();
+        barcode()->setFocus();
+        QTest::keyClicks(barcode(), code);
+        QTest::keyClick(barcode(), Qt::Key_Return);
+    }
+    // The lines as "barcode|discount|quantity|total".
+    QStringList lines()
+    {
+        QStringList out;
+        QAbstractItemModel *m = list()->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            auto cell = [&](int c) { return m->index(r, c).data().toString(); };
+            out << QStringList{cell(SaleLine::Barcode), cell(SaleLine::DiscountPercent), cell(SaleLine::Quantity),
+                               cell(SaleLine::LineTotal)}
+                       .join(u'|');
+        }
+        return out;
+    }
+    // The member key (numeric-pad plus), a look-up and "确认".
+    void attach(const QString &key)
+    {
+        onDialog([key](QWidget *m) {
+            auto *card = child(m, u"cardNoEdit"_s);
+            QTest::keyClicks(card, key);
+            QTest::keyClick(card, Qt::Key_Return);
+            QTest::keyClick(m->focusWidget(), Qt::Key_Return);  // "确认" has the focus now
+        });
+        QTest::keyClick(barcode(), Qt::Key_Plus, Qt::KeypadModifier);
+    }
+    void tender(const QString &cash)
+    {
+        focus();
+        receive()->setFocus();
+        receive()->clear();
+        QTest::keyClicks(receive(), cash);
+        QTest::keyClick(receive(), Qt::Key_Return);
+    }
+    QVariant scalar(const QString &sql) { return ts.scalar(sql); }
+};
+
+}  // namespace
+
+class TestCounter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void ringUp_data()
+    {
+        QTest::addColumn<QString>("opts");   // opt1 opt2 as "00".."11"
+        QTest::addColumn<QString>("member"); // card to attach first, or empty
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("real");
+        QTest::newRow("three scans make one line of 3")
+            << u"00"_s << QString() << QStringList{u"6901"_s, u"6901"_s, u"6901"_s} << QStringList{u"6901||3|￥30.00"_s}
+            << u"30.00"_s;
+        QTest::newRow("goods number finds the goods under its barcode")
+            << u"00"_s << QString() << QStringList{u"A7"_s} << QStringList{u"6903||1|￥5.00"_s} << u"5.00"_s;
+        QTest::newRow("member price wins over the member discount")
+            << u"00"_s << u"8001"_s << QStringList{u"M"_s, u"M"_s} << QStringList{u"M|95|2|￥16.00"_s} << u"16.00"_s;
+        QTest::newRow("no discount on an ifdis False line, the rate shown")
+            << u"00"_s << u"8002"_s << QStringList{u"N"_s, u"6901"_s}
+            << QStringList{u"N|90|1|￥10.00"_s, u"6901|90|1|￥9.00"_s} << u"19.00"_s;
+        QTest::newRow("12.34 rounds half up to 12.30")
+            << u"10"_s << QString() << QStringList{u"R1"_s} << QStringList{u"R1||1|￥12.30"_s} << u"12.30"_s;
+        QTest::newRow("12.35 rounds half up to 12.40")
+            << u"10"_s << QString() << QStringList{u"R2"_s} << QStringList{u"R2||1|￥12.40"_s} << u"12.40"_s;
+        QTest::newRow("12.90 drops its small change")
+            << u"01"_s << QString() << QStringList{u"R3"_s} << QStringList{u"R3||1|￥12.00"_s} << u"12.00"_s;
+    }
+    void ringUp()
+    {
+        QFETCH(QString, opts);
+        QFETCH(QString, member);
+        QFETCH(QStringList, codes);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, real);
+        Counter c({{u"opt1"_s, opts.left(1)}, {u"opt2"_s, opts.mid(1)}});
+        c.open();
+        if (!member.isEmpty())
+            c.attach(member);
+        for (const QString &code : codes)
+            c.scan(code);
+        QCOMPARE(c.lines(), expected);
+        QCOMPARE(c.text("realmoneyEdit"), real);
+        QCOMPARE(c.barcode()->text(), QString());
+        QCOMPARE(c.focus(), c.barcode());
+        QVERIFY(c.ts.msgs.shown.isEmpty());
+    }
+
+    void totalsAndCaptions()
+    {
+        Counter c;
+        TmainForm &w = c.open();
+        c.scan(u"6901"_s);
+        c.scan(u"M"_s);
+        QCOMPARE(c.label("totalMoneyLbl"), u"共:20.00元"_s);
+        QCOMPARE(c.label("goodscountLbl"), u"2"_s);
+        QCOMPARE(c.text("totalMoneyEdit"), u"20.00"_s);
+        QAbstractItemModel *m = c.list()->model();
+        QCOMPARE(m->headerData(2, Qt::Horizontal).toString(), u"[单价]"_s);
+        QCOMPARE(m->headerData(3, Qt::Horizontal).toString(), u"会员价"_s);
+        QCOMPARE(m->index(1, SaleLine::Price).data().toString(), u"￥10.00"_s);
+        QCOMPARE(m->index(1, SaleLine::MemberPrice).data().toString(), u"￥8.00"_s);
+        c.attach(u"8100"_s);
+        QCOMPARE(m->headerData(2, Qt::Horizontal).toString(), u"单价"_s);
+        QCOMPARE(m->headerData(3, Qt::Horizontal).toString(), u"[会员价]"_s);
+        QCOMPARE(c.text("totalMoneyEdit"), u"18.00"_s);
+        QCOMPARE(c.label("totalMoneyLbl"), u"共:20.00元"_s);
+        QCOMPARE(c.text("cardNoEdit"), u"8100"_s);
+        QCOMPARE(c.text("disRateEdit"), u"100"_s);
+        // Deleting every line leaves nothing to pay.
+        c.list()->setFocus();
+        w.selectLine(0);
+        QTest::keyClick(c.list(), Qt::Key_Delete);
+        w.selectLine(0);
+        QTest::keyClick(c.list(), Qt::Key_Delete);
+        QCOMPARE(c.lines(), QStringList());
+        QCOMPARE(c.label("totalMoneyLbl"), u"共:0.00元"_s);
+        QCOMPARE(c.text("realmoneyEdit"), u"0.00"_s);
+        QCOMPARE(c.label("goodscountLbl"), u"0"_s);
+        QTest::keyClick(c.list(), Qt::Key_Delete);  // nothing selected: nothing happens
+    }
+
+    void codeEntry()
+    {
+        Counter c;
+        c.open();
+        const QString started = c.ts.dir() + u"backdesk-started"_s;
+        QFile script(c.ts.dir() + u"backdesk"_s);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ntouch \"$0-started\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        // Enter on an empty field without lines: nothing. A space there is swallowed.
+        QTest::keyClick(c.barcode(), Qt::Key_Space);
+        QTest::keyClick(c.barcode(), Qt::Key_Return);
+        QCOMPARE(c.barcode()->text(), QString());
+        QCOMPARE(c.focus(), c.barcode());
+        QCOMPARE(cashGlobals().EntryStage, 1);
+
+        // Unknown codes, quotes and SQL included: the question, the field emptied.
+        c.ts.msgs.answers = {Messages::Answer::No, Messages::Answer::No};
+        c.scan(u"nope"_s);
+        c.scan(u"x' OR '1'='1"_s);
+        QCOMPARE(c.ts.msgs.texts(), QStringList(2, u"未找到此编号的商品，是否马上到后台录入？"_s));
+        QCOMPARE(c.ts.msgs.shown[0].caption, u"提示"_s);
+        QCOMPARE(c.barcode()->text(), QString());
+        QVERIFY(c.lines().isEmpty());
+        QVERIFY(!QFile::exists(started));
+        // Yes starts the back office and does not wait for it.
+        c.ts.msgs.answers = {Messages::Answer::Yes};
+        c.scan(u"9999"_s);
+        QTRY_VERIFY(QFile::exists(started));
+
+        // A code with blanks around it; then Enter on the empty field moves to payment.
+        c.scan(u"  6901 "_s);
+        QCOMPARE(c.lines(), QStringList{u"6901||1|￥10.00"_s});
+        QTest::keyClick(c.barcode(), Qt::Key_Return);
+        QCOMPARE(c.focus(), c.receive());
+        QCOMPARE(cashGlobals().EntryStage, 2);
+        // Leaving the field with lines on the counter also means payment.
+        c.scan(u"6901"_s);
+        QCOMPARE(cashGlobals().EntryStage, 1);
+        c.list()->setFocus();
+        QCOMPARE(cashGlobals().EntryStage, 2);
+    }
+
+    void negativeStock()
+    {
+        Counter c;
+        c.ts.exec(u"UPDATE setting SET zeromsg=1"_s);
+        TmainForm &w = c.open();
+        c.scan(u"Z"_s);
+        c.scan(u"Z"_s);
+        QCOMPARE(c.ts.msgs.texts(), QStringList(2, u"提示：此商品库存为0,请及时补充库存"_s));
+        QCOMPARE(w.statusPanel(1)->text(), u"Z负库存！"_s);
+        QCOMPARE(c.lines(), QStringList{u"Z||2|￥2.00"_s});
+    }
+
+    void listControls()
+    {
+        Counter c;
+        TmainForm &w = c.open();
+        auto *menu = w.findChild<QMenu *>(u"PopupMenu1"_s);
+        const QList<QAction *> actions = menu->actions();
+        QCOMPARE(actions.size(), 3);
+        auto popup = [&] {
+            emit c.list()->customContextMenuRequested(QPoint(5, 5));
+            QStringList enabled;
+            for (QAction *a : actions)
+                enabled << (a->isEnabled() ? u"1"_s : u"0"_s);
+            menu->hide();
+            return enabled.join(QString());
+        };
+        QCOMPARE(popup(), u"000"_s);
+        c.scan(u"6901"_s);
+        c.scan(u"6903"_s);
+        c.list()->clearSelection();
+        QCOMPARE(popup(), u"000"_s);
+        w.selectLine(0);
+        QCOMPARE(popup(), u"111"_s);
+        actions[2]->trigger();  // "删除此商品"
+        QCOMPARE(c.lines(), QStringList{u"6903||1|￥5.00"_s});
+        // Enter in the list moves to the tendered cash.
+        c.list()->setFocus();
+        QTest::keyClick(c.list(), Qt::Key_Return);
+        QCOMPARE(c.focus(), c.receive());
+
+        // The selected line is painted white on blue; grid lines; whole rows.
+        w.selectLine(0);
+        QVERIFY(!c.list()->header()->sectionsClickable());
+        QCOMPARE(c.list()->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(c.list()->editTriggers(), QAbstractItemView::NoEditTriggers);
+        const QRect r = c.list()->visualRect(c.list()->model()->index(0, SaleLine::Name));
+        const QImage shot = c.list()->viewport()->grab().toImage();
+        QCOMPARE(shot.pixelColor(r.right() - 4, r.center().y()), QColor(100, 139, 203));
+    }
+
+    void memberCard()
+    {
+        Counter c;
+        c.open();
+        c.scan(u"6901"_s);
+        // Found by telephone: the card number attached is the member's.
+        c.attach(u"13800000001"_s);
+        QCOMPARE(c.text("cardNoEdit"), u"8001"_s);
+        QCOMPARE(c.text("addupEdit"), u"600"_s);
+        QCOMPARE(c.text("disRateEdit"), u"95"_s);
+        QCOMPARE(c.lines(), QStringList{u"6901|95|1|￥9.50"_s});
+        QCOMPARE(c.focus(), c.receive());
+
+        // Esc attaches nothing and empties the entry field.
+        c.barcode()->setText(u"12"_s);
+        onDialog([](QWidget *m) { QTest::keyClick(m, Qt::Key_Escape); });
+        QTest::keyClick(c.barcode(), Qt::Key_Plus, Qt::KeypadModifier);
+        QCOMPARE(c.barcode()->text(), QString());
+        QCOMPARE(c.text("cardNoEdit"), u"8001"_s);
+
+        // An unknown card is registered on Yes and attached.
+        QStringList shown;
+        onDialog([&shown](QWidget *m) {
+            auto *card = child(m, u"cardNoEdit"_s);
+            QTest::keyClicks(card, u"NEW1"_s);
+            QTest::keyClick(card, Qt::Key_Return);
+            for (QTreeWidgetItem *it = child<QTreeWidget>(m, u"memberInfoList"_s)->topLevelItem(0); it;
+                 it = child<QTreeWidget>(m, u"memberInfoList"_s)->itemBelow(it))
+                shown << it->text(0) + u'=' + it->text(1);
+            QTest::mouseClick(child<QPushButton>(m, u"Okbtn"_s), Qt::LeftButton);
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_Plus, Qt::KeypadModifier);
+        QCOMPARE(c.ts.msgs.texts(), (QStringList{u"此会员卡尚未录入到数据库中，是否现在录入？"_s, u"已成功添加到数据库中"_s}));
+        QCOMPARE(shown, (QStringList{u"姓名="_s, u"积分=0"_s, u"类型="_s, u"折扣=100"_s}));
+        QCOMPARE(c.text("cardNoEdit"), u"NEW1"_s);
+        QCOMPARE(c.scalar(u"SELECT count(*) FROM member WHERE card_id='NEW1' AND addup IS NULL"_s).toInt(), 1);
+        QCOMPARE(c.lines(), QStringList{u"6901|100|1|￥10.00"_s});
+    }
+
+    void pointsTiers()
+    {
+        Counter c;
+        c.ts.exec(u"UPDATE setting SET discount_policy=1"_s);
+        c.ts.exec(u"INSERT INTO discount(jifen,discount_rate) VALUES(100,95),(500,90)"_s);
+        c.open();
+        c.scan(u"6901"_s);
+        c.attach(u"8001"_s);  // 700 - 100 points: the 500 tier
+        QCOMPARE(c.text("disRateEdit"), u"90"_s);
+        QCOMPARE(c.lines(), QStringList{u"6901|90|1|￥9.00"_s});
+        // The discount dialog opens with that rate and says why.
+        QString rate, info;
+        onDialog([&](QWidget *m) {
+            rate = child(m, u"discountEdit"_s)->text();
+            info = child<QLabel>(m, u"infoLbl"_s)->text();
+            QTest::keyClick(m, Qt::Key_Escape);
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_Minus, Qt::KeypadModifier);
+        QCOMPARE(rate, u"90"_s);
+        QCOMPARE(info, u"说明：已根据积分政策自动设置折扣率"_s);
+    }
+
+    void spreadOnAttach()
+    {
+        Counter c;
+        c.open();
+        c.scan(u"P1"_s);
+        c.scan(u"P2"_s);
+        QCOMPARE(c.text("realmoneyEdit"), u"18.01"_s);
+        c.attach(u"8100"_s);
+        QCOMPARE(c.lines(), (QStringList{u"P1|100|1|￥12.31"_s, u"P2|100|1|￥5.70"_s}));
+        QCOMPARE(c.text("realmoneyEdit"), u"18.01"_s);
+    }
+
+    void wholeSaleDiscount()
+    {
+        Counter c;
+        c.open();
+        for (int i = 0; i < 6; ++i)
+            c.scan(u"6901"_s);
+        for (int i = 0; i < 8; ++i)
+            c.scan(u"6903"_s);
+        QString amount, real, title;
+        onDialog([&](QWidget *m) {
+            title = m->windowTitle();
+            auto *rate = child(m, u"discountEdit"_s);
+            QTest::keyClicks(rate, u"90"_s);
+            QTest::keyClick(rate, Qt::Key_Return);
+            amount = child(m, u"disEdit2"_s)->text();
+            QTest::keyClick(m->focusWidget(), Qt::Key_Return);
+            real = child(m, u"realMoneyEdit"_s)->text();
+            QTest::keyClick(m->focusWidget(), Qt::Key_Return);
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_Minus, Qt::KeypadModifier);
+        QCOMPARE(title, u"折扣[整单]"_s);
+        QCOMPARE(amount, u"10.00"_s);
+        QCOMPARE(real, u"90.00"_s);
+        QCOMPARE(c.lines(), (QStringList{u"6901|90|6|￥54.00"_s, u"6903|90|8|￥36.00"_s}));
+        QCOMPARE(c.text("realmoneyEdit"), u"90.00"_s);
+        QCOMPARE(c.focus(), c.receive());
+        // The boxes went to cash.ini on confirming.
+        QCOMPARE(QSettings(CashIni::path(), QSettings::IniFormat).value(u"cash/opt1"_s).toString(), u"0"_s);
+    }
+
+    void minimumDiscount()
+    {
+        Counter c;
+        c.ts.exec(u"UPDATE shop_info SET discount=88"_s);
+        c.open();
+        c.scan(u"6901"_s);
+        QStringList after;
+        onDialog([&](QWidget *m) {
+            auto *rate = child(m, u"discountEdit"_s);
+            QTest::keyClicks(rate, u"85"_s);
+            after << rate->text() + u'/' + child(m, u"disEdit2"_s)->text();
+            rate->clear();
+            QTest::keyClicks(rate, u"8"_s);  // one digit: not checked while typing
+            after << rate->text() + u'/' + child(m, u"disEdit2"_s)->text();
+            // Real money typed directly below the limit: refused, emptied.
+            child<QCheckBox>(m, u"s4r5Chk"_s)->click();
+            auto *real = child(m, u"realMoneyEdit"_s);
+            real->setFocus();
+            QTest::keyClicks(real, u"8.5"_s);
+            child(m, u"disEdit2"_s)->setFocus();
+            after << real->text();
+            QTest::keyClick(m, Qt::Key_Escape);
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_Minus, Qt::KeypadModifier);
+        QCOMPARE(after, (QStringList{u"/"_s, u"8/"_s, QString()}));
+        QCOMPARE(c.ts.msgs.texts(), QStringList(2, u"折扣过低，系统不允许，请修改"_s));
+        QCOMPARE(c.lines(), QStringList{u"6901||1|￥10.00"_s});
+        // Esc applies nothing, not even the box.
+        QVERIFY(!QSettings(CashIni::path(), QSettings::IniFormat).contains(u"cash/opt1"_s));
+    }
+
+    void lineDiscount()
+    {
+        Counter c;
+        TmainForm &w = c.open();
+        c.scan(u"6901"_s);
+        c.scan(u"N"_s);
+        // Not discountable: refused before any dialog.
+        w.selectLine(1);
+        QTest::keyClick(c.barcode(), Qt::Key_Slash, Qt::KeypadModifier);
+        QCOMPARE(c.ts.msgs.last(), u"本商品不打折。"_s);
+        QVERIFY(!QApplication::activeModalWidget());
+        // Rate 0 gives the line away.
+        w.selectLine(0);
+        QString title;
+        onDialog([&](QWidget *m) {
+            title = m->windowTitle();
+            QTest::keyClicks(child(m, u"discountEdit"_s), u"0"_s);
+            QTest::keyClick(m->focusWidget(), Qt::Key_Return);  // focus went to "确认"
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_Slash, Qt::KeypadModifier);
+        QCOMPARE(title, u"折扣[单品]"_s);
+        QCOMPARE(c.lines(), (QStringList{u"6901|0|1|￥0.00"_s, u"N||1|￥10.00"_s}));
+        QCOMPARE(c.text("realmoneyEdit"), u"10.00"_s);
+        // A later scan keeps the gift.
+        c.scan(u"6901"_s);
+        QCOMPARE(c.lines().first(), u"6901|0|2|￥0.00"_s);
+    }
+
+    void payment()
+    {
+        Counter c;
+        c.open();
+        c.scan(u"T"_s);
+        c.tender(u"40"_s);
+        QCOMPARE(c.ts.msgs.last(), u"金额不够，请确认是否是输入错误！"_s);
+        QCOMPARE(c.receive()->text(), QString());
+        QCOMPARE(c.focus(), c.receive());
+        QCOMPARE(cashGlobals().EntryStage, 2);
+        c.tender(u"50"_s);
+        QCOMPARE(c.text("changeMoneyEdit"), u"1.40"_s);
+        QCOMPARE(cashGlobals().EntryStage, 3);
+        QCOMPARE(c.focus(), child<QPushButton>(c.w.get(), u"printBtn"_s));
+        // Another item after payment: the change follows, and empties when short.
+        c.scan(u"6901"_s);
+        QCOMPARE(c.text("changeMoneyEdit"), QString());
+        QCOMPARE(c.receive()->text(), QString());
+    }
+
+    void checkout()
+    {
+        Counter c;
+        c.open();
+        c.scan(u"6901"_s);
+        c.scan(u"6901"_s);
+        c.attach(u"8002"_s);
+        c.tender(u"20"_s);
+        QTest::keyClick(c.focus(), Qt::Key_Return);  // on "结算打印"
+        QCOMPARE(c.ts.msgs.last(), u"处理完毕，等待下一位顾客"_s);
+        QCOMPARE(c.scalar(u"SELECT order_id||'/'||card_id||'/'||total_money||'/'||seller||'/'||date FROM orderlist"_s)
+                     .toString(),
+                 u"40305140709/8002/180000/小王/2024-03-05"_s);
+        QCOMPARE(c.scalar(u"SELECT group_concat(barcode||'x'||amount||'='||subtotal) FROM order_detail"_s).toString(),
+                 u"6901x2=180000"_s);
+        QCOMPARE(c.scalar(u"SELECT addup||'/'||buy_times||'/'||discount FROM member WHERE card_id='8002'"_s).toString(),
+                 u"28.0/1/90"_s);
+        QCOMPARE(c.scalar(u"SELECT bamount||'/'||sold FROM goods WHERE barcode='6901'"_s).toString(), u"48/2"_s);
+        // The receipt went to the port, drawer pulse first.
+        const QByteArray receipt = readFile(c.ts.dir() + u"output.txt"_s);
+        QVERIFY(receipt.startsWith(printerport::drawerPulse()));
+        QVERIFY(receipt.contains(ansi("会员:8002    会员类型:")));
+        QVERIFY(receipt.contains(ansi("本次积分:18      累计积分：28")));
+        QCOMPARE(readFile(c.port), receipt);
+        // The counter is ready for the next customer.
+        QCOMPARE(c.lines(), QStringList());
+        QCOMPARE(c.label("totalMoneyLbl"), u"共:0.00元"_s);
+        QCOMPARE(c.label("goodscountLbl"), u"0"_s);
+        QCOMPARE(c.text("cardNoEdit") + c.text("addupEdit") + c.text("disRateEdit") + c.receive()->text()
+                     + c.text("changeMoneyEdit"),
+                 QString());
+        QCOMPARE(c.label("liushuiLbl"), u"小票流水号：40305140709"_s);
+        QCOMPARE(cashGlobals().EntryStage, 1);
+        QCOMPARE(c.focus(), c.barcode());
+        QCOMPARE(c.list()->model()->headerData(2, Qt::Horizontal).toString(), u"[单价]"_s);
+
+        // Reprint sends the same file again; Insert opens the drawer alone.
+        QFile(c.port).resize(0);
+        QTest::mouseClick(child<QPushButton>(c.w.get(), u"sButton1"_s), Qt::LeftButton);
+        QCOMPARE(c.ts.msgs.last(), u"已打印上一单小票"_s);
+        QCOMPARE(readFile(c.port), receipt);
+        QFile(c.port).resize(0);
+        QTest::keyClick(c.barcode(), Qt::Key_Insert);
+        QCOMPARE(readFile(c.port), printerport::drawerPulse());
+
+        // Nothing tendered: PageDown records nothing.
+        c.scan(u"6901"_s);
+        QTest::keyClick(c.barcode(), Qt::Key_PageDown);
+        QCOMPARE(c.scalar(u"SELECT count(*) FROM orderlist"_s).toInt(), 1);
+        QCOMPARE(c.focus(), c.receive());
+    }
+
+    void printerMissing()
+    {
+        Counter c;
+        TmainForm &w = c.open();
+        QFile::remove(c.port);
+        c.scan(u"6901"_s);
+        c.tender(u"10"_s);
+        QTest::keyClick(c.barcode(), Qt::Key_PageDown);
+        // The sale is recorded all the same; the receipt file stays written.
+        QCOMPARE(c.ts.msgs.texts(), (QStringList{u"错误：打印机未连接好！"_s, u"处理完毕，等待下一位顾客"_s}));
+        QCOMPARE(c.scalar(u"SELECT count(*) FROM orderlist"_s).toInt(), 1);
+        QVERIFY(readFile(c.ts.dir() + u"output.txt"_s).startsWith(printerport::drawerPulse()));
+        c.ts.msgs.clear();
+        QTest::keyClick(c.barcode(), Qt::Key_Insert);
+        QCOMPARE(c.ts.msgs.texts(), QStringList{u"错误：打印机未连接好！"_s});
+        // Reprint without any receipt says so and prints nothing.
+        QFile::remove(c.ts.dir() + u"output.txt"_s);
+        w.sButton1Click();
+        QCOMPARE(c.ts.msgs.last(), u"找不到上一单小票，无法打印！"_s);
+    }
+
+    void noPrinter()
+    {
+        Counter c({{u"dayin"_s, u"1"_s}});
+        c.open();
+        c.scan(u"6901"_s);
+        c.tender(u"10"_s);
+        QTest::keyClick(c.barcode(), Qt::Key_PageDown);
+        QCOMPARE(c.ts.msgs.texts(), QStringList{u"处理完毕，等待下一位顾客"_s});
+        QVERIFY(readFile(c.ts.dir() + u"output.txt"_s).contains(ansi("实收:10.00")));
+        QCOMPARE(readFile(c.port), QByteArray());
+        QTest::keyClick(c.barcode(), Qt::Key_Insert);
+        QCOMPARE(readFile(c.port), printerport::drawerPulse());
+    }
+
+    // A store failure part-way leaves no half sale: the cashier is told, the
+    // sale stays on the counter and goes through once the store is fine.
+    void checkoutFailure()
+    {
+        Counter c;
+        c.open();
+        c.ts.exec(u"CREATE TRIGGER boom BEFORE UPDATE ON goods BEGIN SELECT RAISE(ABORT,'disk full'); END"_s);
+        c.scan(u"6901"_s);
+        c.attach(u"8002"_s);
+        c.tender(u"10"_s);
+        QTest::keyClick(c.barcode(), Qt::Key_PageDown);
+        QCOMPARE(c.ts.msgs.last(), u"结算失败，本单没有保存，请重试。\ndisk full"_s);
+        QCOMPARE(c.scalar(u"SELECT (SELECT count(*) FROM orderlist)+(SELECT count(*) FROM order_detail)"_s).toInt(), 0);
+        QCOMPARE(c.scalar(u"SELECT addup||'/'||buy_times FROM member WHERE card_id='8002'"_s).toString(), u"10.0/0"_s);
+        QCOMPARE(c.lines(), QStringList{u"6901|90|1|￥9.00"_s});
+        QVERIFY(child<QPushButton>(c.w.get(), u"printBtn"_s)->isEnabled());
+        QVERIFY(!QFile::exists(c.ts.dir() + u"output.txt"_s) || readFile(c.ts.dir() + u"output.txt"_s).isEmpty());
+        c.ts.exec(u"DROP TRIGGER boom"_s);
+        QTest::keyClick(c.barcode(), Qt::Key_PageDown);
+        QCOMPARE(c.ts.msgs.last(), u"处理完毕，等待下一位顾客"_s);
+        QCOMPARE(c.scalar(u"SELECT count(*) FROM order_detail"_s).toInt(), 1);
+        QCOMPARE(c.scalar(u"SELECT buy_times FROM member WHERE card_id='8002'"_s).toInt(), 1);
+    }
+
+    // The pole display's bytes during a sale and after it, read from a
+    // pseudo-terminal standing in for COM2.
+    void poleDisplay()
+    {
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        PoleDisplay::setDevicePath(2, pty.slavePath());
+        {
+            Counter c({{u"guxian"_s, u"1"_s}, {u"com"_s, u"1"_s}});
+            c.open();
+            c.scan(u"T"_s);
+            QCOMPARE(pty.readAll(), QByteArray("\x1bs2\x1bQA48.60\r"));
+            c.tender(u"50"_s);
+            QCOMPARE(pty.readAll(), QByteArray("\x1bs3\x1bQA\r"        // emptied before typing
+                                               "\x1bs3\x1bQA5\r\x1bs3\x1bQA50\r"
+                                               "\x1bs4\x1bQA1.40\r"));
+            QTest::keyClick(c.focus(), Qt::Key_Return);
+            const QByteArray after = pty.readAll();
+            QVERIFY2(after.endsWith("\x0c\x1bQA0.00\r"), after.toHex(' ').constData());
+            QVERIFY(after.contains("\x1bs2\x1bQA0.00\r"));
+            c.ts.msgs.answers = {Messages::Answer::Yes};
+            c.w->close();
+            QCOMPARE(pty.readAll(), QByteArray("\x0c"));
+        }
+        {
+            // Display off: not a byte during a whole sale.
+            Counter c({{u"com"_s, u"1"_s}});
+            c.open();
+            c.scan(u"T"_s);
+            c.tender(u"50"_s);
+            QTest::keyClick(c.focus(), Qt::Key_Return);
+            QCOMPARE(c.ts.msgs.last(), u"处理完毕，等待下一位顾客"_s);
+            QCOMPARE(pty.readAll(), QByteArray());
+        }
+        PoleDisplay::setDevicePath(2, QString());
+    }
+
+private:
+    static QByteArray ansi(const char *utf8);
+};
+
+QByteArray TestCounter::ansi(const char *utf8)
+{
+    return QStringEncoder("GBK").encode(QString::fromUtf8(utf8));
+}
+
+QTEST_MAIN(TestCounter)
+#include "tst_counter.moc"
