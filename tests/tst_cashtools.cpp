@@ -144,7 +144,6 @@ private slots:
         addGoods(s, QStringLiteral("6912"), QStringLiteral("K1"), QStringLiteral("感冒灵颗粒"));
         addGoods(s, QStringLiteral("555"), QStringLiteral("AB-1"), QStringLiteral("感冒胶囊"));
         Counter c(s);
-        QSignalSpy submitted(c.barcode(), &QLineEdit::returnPressed);
         QString tip;
         QString title;
         bool blanksIgnored = false;
@@ -176,16 +175,18 @@ private slots:
         QVERIFY(blanksIgnored);
         QCOMPARE(tip, QStringLiteral("2项结果符合查询要求"));
         QVERIFY(!QApplication::activeModalWidget());
-        // The code is entered once the finder has gone, as if typed.
-        QCOMPARE(submitted.count(), 0);
-        QTRY_COMPARE(submitted.count(), 1);
-        QCOMPARE(c.barcode()->text(), QStringLiteral("555"));
+        // The code is entered once the finder has gone, as if typed: the
+        // goods go on the counter and the field is emptied.
+        QCOMPARE(c.w.lineCount(), 0);
+        QTRY_COMPARE(c.w.lineCount(), 1);
+        QCOMPARE(c.w.sale().lines[0].barcode, QStringLiteral("555"));
+        QCOMPARE(c.barcode()->text(), QString());
 
         // Esc closes the finder without a choice.
         onNextModal([](QWidget *m) { QTest::keyClick(m, Qt::Key_Escape); });
         QTest::keyClick(c.barcode(), Qt::Key_F3);
         QTest::qWait(20);
-        QCOMPARE(submitted.count(), 1);
+        QCOMPARE(c.w.lineCount(), 1);
     }
 
     // Day takings.
