@@ -80,12 +80,12 @@ private slots:
         m.setHeaderData(0, Qt::Horizontal, QStringLiteral("卡号"));
         m.setHeaderData(1, Qt::Horizontal, QStringLiteral("积分"));
         TDS2Excel x(&m);
-        QCOMPARE(exported(x, true), hex("0908 0800 0000 1000 0000 0000"
+        QCOMPARE(exported(x, true), hex("0908 0800 0000 1000 0000 0000 4200 0200 a803"
                                         "0402 0c00 0000 0000 0000 0400 bfa8 bac5"
                                         "0402 0c00 0000 0100 0000 0400 bbfd b7d6"
                                         "0a00 0000"));
         // Without titles: the two framing records only.
-        QCOMPARE(exported(x, false), hex("0908 0800 0000 1000 0000 0000 0a00 0000"));
+        QCOMPARE(exported(x, false), hex("0908 0800 0000 1000 0000 0000 4200 0200 a803 0a00 0000"));
     }
 
     void exportCellKinds()
@@ -99,7 +99,7 @@ private slots:
         x.setKind(3, TDS2Excel::Kind::YesNo);
         x.setKind(4, TDS2Excel::Kind::DateTime);
         QCOMPARE(exported(x, false),
-                 hex("0908 0800 0000 1000 0000 0000"
+                 hex("0908 0800 0000 1000 0000 0000 4200 0200 a803"
                      // A1 | empty (format 0x17) | 1000 packed as 4002 | True | date alone
                      "0402 0a00 0000 0000 0000 0200 4131"
                      "0102 0600 0000 0100 1700"
@@ -127,8 +127,8 @@ private slots:
         const QByteArray bytes = exported(x, false);
         // The whole memo in one text cell: 800 + 3 bytes of GBK.
         const QByteArray gbk = QByteArray("\xb1\xb8\xd7\xa2").repeated(200) + QByteArray("end");
-        QCOMPARE(bytes.mid(12, 4), hex("0402 2b03"));
-        QCOMPARE(bytes.mid(24, gbk.size()), gbk);
+        QCOMPARE(bytes.mid(18, 4), hex("0402 2b03"));
+        QCOMPARE(bytes.mid(30, gbk.size()), gbk);
 
         QSqlQueryModel money;
         money.setQuery(QStringLiteral("SELECT total_money FROM orderlist"), s.db());
@@ -142,7 +142,7 @@ private slots:
         y.SaveAs(path, false);
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), hex("0908 0800 0000 1000 0000 0000"
+        QCOMPARE(f.readAll(), hex("0908 0800 0000 1000 0000 0000 4200 0200 a803"
                                   "0302 0e00 0000 0000 0000 0000 0000 004a 9340"  // 1234.5
                                   "0a00 0000"));
         // A folder that does not exist: the file system's error reaches the caller.

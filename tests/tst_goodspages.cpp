@@ -1,10 +1,20 @@
 // The goods pages driven from the keyboard, offscreen.
 #include "backdesk/goods/goodscore.h"
+#include "backdesk/goods/goodsbrowsepage.h"
 #include "backdesk/goods/goodsinpage.h"
+#include "backdesk/goods/ui/goodsgrid.h"
+#include "backdesk/goods/ui/gridprint.h"
 #include "store/store.h"
 #include "support/testsupport.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -19,6 +29,7 @@
 
 using namespace Qt::StringLiterals;
 using backdesk::GoodsInsheet;
+using backdesk::Goodsbrwsheet;
 
 namespace {
 
@@ -73,7 +84,7 @@ struct Page {
     Page()
     {
         page.setClock([] { return kToday; });
-        page.resize(900, 600);
+        page.resize(780, 560);
         page.show();
         if (!QTest::qWaitForWindowActive(&page))
             qFatal("page not active");
@@ -87,6 +98,56 @@ struct Page {
     {
         typeText(focus(), text);
         enter(focus());
+    }
+};
+
+// The codes the browser lists, top to bottom.
+QStringList listed(const Goodsbrwsheet &b)
+{
+    QStringList out;
+    for (int r = 0; r < b.model()->rowCount(); ++r)
+        out << b.model()->storeValue(r, u"barcode"_s).toString();
+    return out;
+}
+
+void pick(QComboBox *box, const QString &entry)
+{
+    box->setFocus();
+    const int target = box->findText(entry);
+    if (target < 0)
+        qFatal("no entry %s", qPrintable(entry));
+    while (box->currentIndex() != target)
+        QTest::keyClick(box, box->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+}
+
+struct Browser {
+    Goodsbrwsheet page;
+    Browser()
+    {
+        page.setClock([] { return kToday; });
+        page.resize(780, 560);  // within the offscreen screen
+        page.show();
+        if (!QTest::qWaitForWindowActive(&page))
+            qFatal("page not active");
+    }
+    template <class W>
+    W *c(const char *name) { return child<W>(&page, name); }
+    QAction *action(const char *name) { return page.findChild<QAction *>(QLatin1String(name)); }
+    QTableView *grid() { return page.grid(); }
+    int column(const char *field) { return page.model()->columnOf(QLatin1String(field)); }
+    int row(const QString &code) { return int(listed(page).indexOf(code)); }
+    QVariant cell(const QString &code, const char *field, int role = Qt::DisplayRole)
+    {
+        return page.model()->index(row(code), column(field)).data(role);
+    }
+    // Goes to the cell and types into it as into a grid in edit mode.
+    void typeInto(const QString &code, const char *field, const QString &text)
+    {
+        grid()->setFocus();
+        grid()->setCurrentIndex(page.model()->index(row(code), column(field)));
+        typeText(grid(), text.left(1));
+        typeText(QApplication::focusWidget(), text.mid(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     }
 };
 
@@ -310,6 +371,223 @@ private slots:
         grid->setCurrentIndex(grid->model()->index(0, 0));
         QTest::mouseClick(p.c<QToolButton>("classDeleteBtn"), Qt::LeftButton);
         QCOMPARE(ts.scalar(u"SELECT count(*) FROM class"_s).toInt(), 0);
+    }
+
+    void browserFiltersAndReturning()
+    {
+        TestStore ts;
+        const QString oneil = u"O'Neil"_s;
+        ts.exec(u"INSERT INTO class(class_name) VALUES('O''Neil'),('其他')"_s);
+        ts.exec(u"UPDATE setting SET low_warning=5"_s);
+        addGoods(u"G1"_s, 6, "1", oneil);
+        addGoods(u"G2"_s, 5, "1", oneil);
+        addGoods(u"G3"_s, -2, "1", u"其他"_s);
+        addGoods(u"G4"_s, 9, "1");
+        Browser b;
+        auto *types = b.c<QComboBox>("typeCbx");
+        auto *stock = b.c<QComboBox>("kucunCbx");
+        QCOMPARE(types->count(), 4);
+        QCOMPARE(types->itemText(0), u"所有类别"_s);
+        QCOMPARE(types->itemText(3), u"未分组"_s);
+        QCOMPARE(stock->currentText(), u"所有库存"_s);
+        QCOMPARE(listed(b.page), (QStringList{u"G1"_s, u"G2"_s, u"G3"_s, u"G4"_s}));
+
+        pick(types, oneil);
+        QCOMPARE(listed(b.page), (QStringList{u"G1"_s, u"G2"_s}));
+        pick(stock, u"低库存"_s);
+        QCOMPARE(listed(b.page), QStringList{u"G2"_s});
+        pick(types, u"所有类别"_s);
+        QCOMPARE(listed(b.page), (QStringList{u"G2"_s, u"G3"_s}));
+        pick(types, u"未分组"_s);
+        QCOMPARE(listed(b.page), QStringList());
+
+        // Coming back lists everything, though the stock list still says low stock.
+        b.page.hide();
+        b.page.show();
+        QCOMPARE(types->currentText(), u"所有类别"_s);
+        QCOMPARE(stock->currentText(), u"低库存"_s);
+        QCOMPARE(listed(b.page).size(), 4);
+        pick(types, u"其他"_s);
+        QCOMPARE(listed(b.page), QStringList{u"G3"_s});
+    }
+
+    void browserSortsAndColours()
+    {
+        TestStore ts;
+        ts.exec(u"UPDATE setting SET low_warning=5"_s);
+        addGoods(u"A"_s, 5, "1");
+        addGoods(u"B"_s, 6, "3");
+        addGoods(u"C"_s, 7, "2");
+        ts.exec(u"UPDATE goods SET youxiaoqi='2024-05-13' WHERE barcode='A'"_s);  // 59 days ahead
+        ts.exec(u"UPDATE goods SET youxiaoqi='2024-05-14' WHERE barcode='B'"_s);  // 60 days ahead
+        ts.exec(u"UPDATE goods SET youxiaoqi=NULL WHERE barcode='C'"_s);
+        Browser b;
+        const QHeaderView *h = b.grid()->horizontalHeader();
+        auto clickTitle = [&](const char *field) {
+            const int col = b.column(field);
+            b.grid()->scrollTo(b.page.model()->index(0, col));
+            // The middle of the title: its edges resize the column.
+            const QPoint at(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, 5);
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+        };
+        // One direction flag for every title: descending first, then it alternates.
+        clickTitle("costprice");
+        QCOMPARE(listed(b.page), (QStringList{u"B"_s, u"C"_s, u"A"_s}));
+        clickTitle("bamount");
+        QCOMPARE(listed(b.page), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+        clickTitle("bamount");
+        QCOMPARE(listed(b.page), (QStringList{u"C"_s, u"B"_s, u"A"_s}));
+
+        const QVariant yellow = QColor(Qt::yellow), red = QColor(Qt::red);
+        QCOMPARE(b.cell(u"A"_s, "bamount", Qt::BackgroundRole), yellow);
+        QVERIFY(b.cell(u"B"_s, "bamount", Qt::BackgroundRole).isNull());
+        QCOMPARE(b.cell(u"A"_s, "youxiaoqi", Qt::BackgroundRole), red);
+        QVERIFY(b.cell(u"B"_s, "youxiaoqi", Qt::BackgroundRole).isNull());
+        QCOMPARE(b.cell(u"C"_s, "youxiaoqi", Qt::BackgroundRole), red);
+        QCOMPARE(b.cell(u"B"_s, "costprice").toString(), u"￥3.00"_s);
+        QCOMPARE(b.grid()->model()->headerData(b.column("sold"), Qt::Horizontal).toString(), u"已卖出"_s);
+        QCOMPARE(b.grid()->model()->columnCount(), 23);
+    }
+
+    void browserEditing()
+    {
+        TestStore ts;
+        addGoods(u"E1"_s, 3, "1");
+        addGoods(u"E2"_s, 3, "1");
+        Browser b;
+        // Read-only until edit mode.
+        b.typeInto(u"E1"_s, "price", u"7"_s);
+        QCOMPARE(b.cell(u"E1"_s, "price").toString(), u"￥9.00"_s);
+
+        b.action("N4")->trigger();
+        QVERIFY(b.page.isEditMode());
+        QVERIFY(b.c<QToolButton>("edtBtn")->property("editMode").toBool());
+        b.typeInto(u"E1"_s, "price", u"12.5"_s);
+        QTest::keyClick(b.grid(), Qt::Key_Down);  // leaving the row saves it
+        QCOMPARE(goodsValue(ts, u"E1"_s, "price").toLongLong(), 125000);
+
+        // Refusals name their cause and keep the row.
+        b.typeInto(u"E2"_s, "barcode", u"E1"_s);
+        QTest::keyClick(b.grid(), Qt::Key_Up);
+        QCOMPARE(ts.msgs.last(), u"保存失败：条码“E1”已存在，药品编号不得重复。"_s);
+        QTRY_COMPARE(b.grid()->currentIndex().row(), 1);
+        b.typeInto(u"E1"_s, "barcode", u"E3"_s);  // the edited row still shows E1
+        b.typeInto(u"E3"_s, "bamount", u"40000"_s);
+        b.c<QToolButton>("navSave")->click();
+        QCOMPARE(ts.msgs.last(), u"保存失败：“库存”超出范围，须在 -32768 到 32767 之间。"_s);
+        b.typeInto(u"E3"_s, "bamount", u"4"_s);
+        b.c<QToolButton>("navSave")->click();
+        QCOMPARE(goodsValue(ts, u"E3"_s, "bamount").toInt(), 4);
+
+        // Once a sale exists the code column is closed, even in edit mode.
+        ts.exec(u"INSERT INTO orderlist(order_id,date,total_money,total_cost,seller,card_id) VALUES('x','2024-01-01',0,0,'a','')"_s);
+        b.c<QComboBox>("typeCbx")->setFocus();
+        b.typeInto(u"E3"_s, "barcode", u"E9"_s);
+        QCOMPARE(b.cell(u"E3"_s, "barcode").toString(), u"E3"_s);
+        b.c<QToolButton>("navSave")->click();
+        QCOMPARE(ts.scalar(u"SELECT count(*) FROM goods WHERE barcode='E9'"_s).toInt(), 0);
+
+        // Lock mode from the other menu.
+        auto *editItem = b.action("editMenu");
+        editItem->setChecked(false);
+        editItem->trigger();  // checks it: editable
+        QVERIFY(b.page.isEditMode());
+        b.action("N5")->trigger();
+        QVERIFY(!b.page.isEditMode());
+        QVERIFY(!b.c<QToolButton>("edtBtn")->property("editMode").toBool());
+    }
+
+    void clearingStockAsksFirst()
+    {
+        TestStore ts;
+        addGoods(u"Q1"_s, 8, "1");
+        ts.exec(u"UPDATE goods SET samount=2"_s);
+        Browser b;
+        ts.msgs.answers << Messages::Answer::No;
+        b.action("N3")->trigger();
+        QCOMPARE(ts.msgs.last(), u"库存清零功能将把所有库存清零，确认要进行此操作吗？"_s);
+        QCOMPARE(goodsValue(ts, u"Q1"_s, "bamount").toInt(), 8);
+        b.action("N3")->trigger();
+        QCOMPARE(goodsValue(ts, u"Q1"_s, "bamount").toInt(), 0);
+        QCOMPARE(goodsValue(ts, u"Q1"_s, "samount").toInt(), 2);
+        QCOMPARE(b.cell(u"Q1"_s, "bamount").toInt(), 0);
+    }
+
+    void exportOpensInASpreadsheet()
+    {
+        TestStore ts;
+        addGoods(u"X1"_s, 3, "1.25", u"感冒药"_s);
+        addGoods(u"X2"_s, 4, "2");
+        ts.exec(u"UPDATE goods SET price=125000, price2=NULL WHERE barcode='X1'"_s);
+        Browser b;
+        QTemporaryDir out;
+        const QString file = out.filePath(u"商品库存表.xls"_s);
+        QString suggested;
+        b.page.askExportFile = [&](const QString &name) {
+            suggested = name;
+            return file;
+        };
+        QTest::mouseClick(b.c<QToolButton>("bsSkinSpeedButton15"), Qt::LeftButton);
+        QCOMPARE(suggested, u"商品库存表"_s);
+        QCOMPARE(ts.msgs.last(), u"数据已成功导出"_s);
+        QVERIFY(QFile(file).size() > 100);
+
+        const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
+        if (soffice.isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed; the file was written but not opened");
+        QProcess convert;
+        convert.start(soffice, {u"-env:UserInstallation=file://"_s + out.filePath(u"profile"_s), u"--headless"_s,
+                                u"--convert-to"_s, u"csv:Text - txt - csv (StarCalc):44,34,76"_s, u"--outdir"_s, out.path(), file});
+        QVERIFY(convert.waitForFinished(120000));
+        QFile csv(out.filePath(u"商品库存表.csv"_s));
+        QVERIFY2(csv.open(QIODevice::ReadOnly), qPrintable(QString::fromLocal8Bit(convert.readAllStandardError())));
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.at(0).startsWith(u"条码,货号,药品名称,规格,类别,单位,库存,已卖出,零售价,会员价,进价"_s), qPrintable(lines.at(0)));
+        const QStringList x1 = lines.at(1).split(u',');
+        QCOMPARE(x1.at(0), u"X1"_s);
+        QCOMPARE(x1.at(2), u"旧名X1"_s);
+        QCOMPARE(x1.at(4), u"感冒药"_s);
+        QCOMPARE(x1.at(6), u"3"_s);
+        QCOMPARE(x1.at(8), u"12.5"_s);
+        QCOMPARE(x1.at(9), QString());  // no member price
+        QCOMPARE(x1.at(10), u"1.25"_s);
+        QCOMPARE(x1.at(17), u"2026-05-01"_s);
+    }
+
+    void printsTheGridAsShown()
+    {
+        TestStore ts;
+        for (int i = 0; i < 60; ++i)
+            addGoods(u"P%1"_s.arg(i, 2, 10, QLatin1Char('0')), i, "1");
+        ts.exec(u"UPDATE goods SET remark=printf('%.300c','长') WHERE barcode='P07'"_s);
+        Browser b;
+        pick(b.c<QComboBox>("kucunCbx"), u"低库存"_s);  // threshold 10 in a new store
+        QTableView *printed = nullptr;
+        b.page.showPrintPreview = [&](QTableView *grid) { printed = grid; };
+        QTest::mouseClick(b.c<QToolButton>("bsSkinSpeedButton14"), Qt::LeftButton);
+        QCOMPARE(printed, b.grid());
+
+        QTemporaryDir out;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out.filePath(u"grid.pdf"_s));
+        backdesk::GridPrint print(printed, u"商品库存表"_s);
+        backdesk::GridPrint::setUpPrinter(&printer);
+        QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
+        const auto layout = print.layOut(&printer);
+        QCOMPARE(layout.columns.size(), 23);
+        double total = 0;
+        for (double w : layout.widths)
+            total += w;
+        QVERIFY(total <= layout.pageWidth + 0.5);
+        QVERIFY(total >= layout.pageWidth * 0.9);  // fitted to the width
+        int rows = 0;
+        for (const auto &page : layout.pages)
+            rows += int(page.size());
+        QCOMPARE(rows, 11);  // the filtered rows only
+        print.paint(&printer);
+        QVERIFY(QFile(out.filePath(u"grid.pdf"_s)).size() > 1000);
     }
 };
 

@@ -61,6 +61,11 @@ void BiffWriter::begin()
     put16(d, 0x0000);
     put16(d, 0x0000);
     record(0x0809, d);
+    // The code page of the text cells (GBK); without it readers take them
+    // for Latin-1 and show Chinese garbled.
+    QByteArray cp;
+    put16(cp, 936);
+    record(0x0042, cp);
 }
 
 void BiffWriter::text(quint16 row, quint16 col, const QString &text)

@@ -25,7 +25,7 @@ private:
 class BiffWriter {
 public:
     explicit BiffWriter(QIODevice *out) : m_out(out) {}
-    void begin();                                              // 0x0809
+    void begin();                                              // 0x0809, then the code page 0x0042
     void text(quint16 row, quint16 col, const QString &text);  // 0x0204
     // Packed integer (0x027E) when the number fits in 30 bits, otherwise a
     // floating-point cell.

@@ -449,13 +449,15 @@ void GoodsInsheet::clearAfterSave()
 
 void GoodsInsheet::bsSkinSpeedButton11Click()
 {
-    if (!m_classes) {
-        m_classes = new goods::CategoryModel(store::db(), this);
-        classGrid->setModel(m_classes);
-    }
     const bool show = classpal->isHidden();
-    if (show)
+    if (show) {
+        // A fresh model each time: the store may have been reopened since.
+        auto *fresh = new goods::CategoryModel(store::db(), this);
+        classGrid->setModel(fresh);
+        delete m_classes;
+        m_classes = fresh;
         m_classes->select();
+    }
     classpal->setVisible(show);
 }
 

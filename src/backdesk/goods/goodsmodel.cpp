@@ -136,13 +136,18 @@ int searchGoodsByText(GoodsModel &model, bool partial, const QString &text)
 }
 
 GoodsModel::GoodsModel(const QSqlDatabase &db, const QList<Column> &columns, QObject *parent)
-    : QAbstractTableModel(parent), m_db(db), m_columns(columns)
+    : QAbstractTableModel(parent), m_connection(db.connectionName()), m_columns(columns)
 {
     for (const Column &c : m_columns) {
         const Field *f = goodsField(c.field);
         Q_ASSERT_X(f, "GoodsModel", "not a goods column");
         m_fields << f;
     }
+}
+
+QSqlDatabase GoodsModel::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
 }
 
 void GoodsModel::setSort(int column, bool ascending)
@@ -159,7 +164,7 @@ void GoodsModel::select()
     if (!m_filter.isEmpty())
         statement += QStringLiteral(" WHERE ") + m_filter.where();
     statement += QStringLiteral(" ORDER BY %1 %2, rowid").arg(m_order, m_ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
-    QSqlQuery q(m_db);
+    QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.prepare(statement))
         throwStoreError(q.lastError());
@@ -262,7 +267,7 @@ void GoodsModel::submitRow(int row)
         names << QLatin1String(fields[i].name);
         values << r.current.at(i);
     }
-    QSqlQuery q(m_db);
+    QSqlQuery q(database());
     QString statement;
     if (r.rowid == 0) {
         QStringList marks;
@@ -307,7 +312,7 @@ void GoodsModel::deleteRow(int row)
     if (row < 0 || row >= m_rows.size())
         return;
     if (const qint64 id = m_rows.at(row).rowid) {
-        Sql q(m_db, QStringLiteral("DELETE FROM goods WHERE rowid=:id"));
+        Sql q(database(), QStringLiteral("DELETE FROM goods WHERE rowid=:id"));
         q.bind(QStringLiteral(":id"), id).exec();
     }
     beginRemoveRows(QModelIndex(), row, row);
@@ -350,12 +355,13 @@ QVariant GoodsModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::EditRole) {
         switch (f.kind) {
+        // A missing value stays missing (an empty cell in an export).
         case FieldKind::Money:
-            return v.isNull() ? QString() : moneyEditText(Money::fromRaw(v.toLongLong()));
+            return v.isNull() ? QVariant() : QVariant(moneyEditText(Money::fromRaw(v.toLongLong())));
         case FieldKind::Short:
-            return v.isNull() ? QString() : v.toString();
+            return v.isNull() ? QVariant() : QVariant(v.toString());
         case FieldKind::Date:
-            return dateFromSql(v);
+            return v.isNull() ? QVariant() : QVariant(dateFromSql(v));
         case FieldKind::YesNo:
             return v.toInt() != 0;
         case FieldKind::Text:

@@ -99,8 +99,10 @@ private:
         QVariantList current;
     };
     QVariant fieldValue(const Row &r, const QString &field) const;
+    // Looked up at each use: the store may be closed and opened again.
+    QSqlDatabase database() const;
 
-    QSqlDatabase m_db;
+    QString m_connection;
     QList<Column> m_columns;
     QList<const Field *> m_fields;
     QList<Row> m_rows;

@@ -5,11 +5,11 @@
 
 namespace goods {
 
-StockChangeModel::StockChangeModel(const QSqlDatabase &db, QObject *parent) : QAbstractTableModel(parent), m_db(db) {}
+StockChangeModel::StockChangeModel(const QSqlDatabase &db, QObject *parent) : QAbstractTableModel(parent), m_connection(db.connectionName()) {}
 
 void StockChangeModel::select()
 {
-    Sql q(m_db, QStringLiteral("SELECT c.change_id,c.barcode,g.name,c.amount,c.reason,c.change_date,c.remark"
+    Sql q(QSqlDatabase::database(m_connection, false), QStringLiteral("SELECT c.change_id,c.barcode,g.name,c.amount,c.reason,c.change_date,c.remark"
                                " FROM goodschange c LEFT JOIN goods g ON g.barcode=c.barcode ORDER BY c.change_id"));
     q.exec();
     QList<Row> rows;

@@ -33,7 +33,7 @@ private:
         QDate date;
         QString remark;
     };
-    QSqlDatabase m_db;
+    QString m_connection;  // looked up at each use: the store may be reopened
     QList<Row> m_rows;
 };
 

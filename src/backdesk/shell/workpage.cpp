@@ -2,6 +2,8 @@
 
 #include "backdesk/analysis/ui/previewform.h"
 #include "backdesk/analysis/ui/statisticspages.h"
+#include "backdesk/goods/goodsbrowsepage.h"
+#include "backdesk/goods/goodsinpage.h"
 #include "backdesk/members/jifensheetpage.h"
 #include "backdesk/members/membersheetpage.h"
 #include "backdesk/shell/peoplepage.h"
@@ -28,6 +30,8 @@ const QHash<QString, Factory> &factories()
 {
     static const QHash<QString, Factory> table = {
         // {QStringLiteral("sheet object name"), make<PageClass>},
+        {QStringLiteral("GoodsInsheet"), make<GoodsInsheet>},
+        {QStringLiteral("Goodsbrwsheet"), make<Goodsbrwsheet>},
         {QStringLiteral("sellerSheet"), make<SellerPage>},
         {QStringLiteral("SalesSheet"), make<SalesPage>},
         {QStringLiteral("settingSheet"), make<SettingPage>},
