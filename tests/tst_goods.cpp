@@ -365,16 +365,18 @@ private slots:
         QCOMPARE(t.retail, yuan("10"));
         QCOMPARE(t.marginHundredths, 1000);
         QCOMPARE(marginHundredths(yuan("12"), yuan("10")), -2000);
+        QCOMPARE(marginText(4000), u"40.00%"_s);
+        QCOMPARE(marginText(-5), u"-0.05%"_s);
+        QCOMPARE(marginText(0), u"0.00%"_s);
+        QCOMPARE(marginFooterText(123456789, QLocale(QLocale::Chinese, QLocale::China)), u"1,234,567.89%"_s);
     }
 
-    void lowStockThreshold()
+    void lowWarningSetting()
     {
         TestStore ts;
         ts.exec(QStringLiteral("UPDATE setting SET low_warning=7"));
-        QCOMPARE(lowStockReportThreshold(ts.db()), 7);
         QCOMPARE(lowWarning(ts.db()).value_or(-1), 7);
         ts.exec(QStringLiteral("UPDATE setting SET low_warning=NULL"));
-        QCOMPARE(lowStockReportThreshold(ts.db()), 3);
         QVERIFY(!lowWarning(ts.db()));
     }
 

@@ -1,7 +1,15 @@
 // The goods pages driven from the keyboard, offscreen.
 #include "backdesk/goods/goodscore.h"
+#include "backdesk/goods/stockcore.h"
+#include "common/moneytext.h"
 #include "backdesk/goods/goodsbrowsepage.h"
+#include "backdesk/goods/addyidongdialog.h"
 #include "backdesk/goods/goodsinpage.h"
+#include "backdesk/goods/goodsquerypage.h"
+#include "backdesk/goods/kucunpage.h"
+#include "backdesk/goods/yidongpage.h"
+#include "backdesk/analysis/ui/previewform.h"
+#include "common/ui/footergrid.h"
 #include "backdesk/goods/ui/goodsgrid.h"
 #include "backdesk/goods/ui/gridprint.h"
 #include "store/store.h"
@@ -11,7 +19,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QPlainTextEdit>
 #include <QPrinter>
+#include <QTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -100,6 +110,24 @@ struct Page {
         enter(focus());
     }
 };
+
+// Runs `act` on the modal window that the next call opens, once it has the
+// focus; a window still open afterwards is closed so that no test hangs.
+void onModal(std::function<void(QWidget *)> act)
+{
+    QTimer::singleShot(0, [act] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        dialog->activateWindow();
+        if (QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }))
+            act(dialog);
+        if (dialog->isVisible()) {
+            QTest::qFail("the window stayed open", __FILE__, __LINE__);
+            dialog->close();
+        }
+    });
+}
 
 // The codes the browser lists, top to bottom.
 QStringList listed(const Goodsbrwsheet &b)
@@ -588,6 +616,197 @@ private slots:
         QCOMPARE(rows, 11);  // the filtered rows only
         print.paint(&printer);
         QVERIFY(QFile(out.filePath(u"grid.pdf"_s)).size() > 1000);
+    }
+
+    void queryPage()
+    {
+        TestStore ts;
+        addGoods(u"X123"_s, 1, "1");
+        addGoods(u"Y9"_s, 1, "1");
+        ts.exec(u"UPDATE goods SET goods_no='HX-12' WHERE barcode='Y9'"_s);
+        ts.exec(u"UPDATE goods SET in_date='2012-10-01' WHERE barcode='X123'"_s);
+        ts.exec(u"UPDATE goods SET in_date='2012-10-02' WHERE barcode='Y9'"_s);
+        backdesk::goodsquerysheet page;
+        page.resize(780, 560);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        auto codes = [&] {
+            QStringList out;
+            for (int r = 0; r < page.model()->rowCount(); ++r)
+                out << page.model()->storeValue(r, u"barcode"_s).toString();
+            return out;
+        };
+        QCOMPARE(codes().size(), 2);
+        auto *text = child<QLineEdit>(&page, "queryEdit");
+        QCOMPARE(QApplication::focusWidget(), text);
+        // Enter searches: a partial code first, then the article number.
+        typeText(text, u"12"_s);
+        enter(text);
+        QCOMPARE(codes(), QStringList{u"X123"_s});
+        text->clear();
+        typeText(text, u"HX"_s);
+        enter(text);
+        QCOMPARE(codes(), QStringList{u"Y9"_s});
+        // Exact match only when partial search is off; a quote is just a character.
+        child<QCheckBox>(&page, "mohuChk")->setChecked(false);
+        text->setText(u"X12'"_s);
+        QTest::mouseClick(child<QPushButton>(&page, "queryBtn"), Qt::LeftButton);
+        QCOMPARE(codes(), QStringList());
+        QVERIFY(ts.msgs.shown.isEmpty());
+
+        // The update-date range holds both ends.
+        QCOMPARE(child<QDateEdit>(&page, "formdate")->date(), QDate(2012, 1, 1));
+        QCOMPARE(child<QDateEdit>(&page, "todate")->date(), QDate(2012, 10, 1));
+        QTest::mouseClick(child<QPushButton>(&page, "bsSkinButton11"), Qt::LeftButton);
+        QCOMPARE(codes(), QStringList{u"X123"_s});
+        QCOMPARE(page.model()->headerData(8, Qt::Horizontal).toString(), u"库存数量"_s);
+    }
+
+    void valuationPage()
+    {
+        TestStore ts;
+        backdesk::kucunSheet empty;
+        empty.show();
+        FooterGrid *grid = empty.grid();
+        // Nothing in stock: no rows, a footer of zeros.
+        QCOMPARE(grid->model()->rowCount(), 0);
+        QCOMPARE(grid->footerText(u"商品类别"_s), u"合计:"_s);
+        QCOMPARE(grid->footerText(u"库存数量"_s), QString());
+        QCOMPARE(grid->footerText(u"进货价值"_s), FormatMoney(Money()));
+        QCOMPARE(grid->footerText(u"平均毛利率"_s), u"0.00%"_s);
+
+        addGoods(u"A1"_s, 3, "2", u"甲"_s);
+        addGoods(u"F1"_s, 2, "1.5", u"赠品"_s);
+        addGoods(u"N1"_s, -4, "1", u"甲"_s);
+        ts.exec(u"UPDATE goods SET price=30000 WHERE barcode='A1'"_s);
+        ts.exec(u"UPDATE goods SET price=0 WHERE barcode='F1'"_s);
+        QTest::mouseClick(child<QPushButton>(&empty, "bsSkinButton4"), Qt::LeftButton);
+        const QAbstractItemModel *m = grid->model();
+        QCOMPARE(m->rowCount(), 2);
+        auto rowOf = [&](const QString &cls) {
+            for (int r = 0; r < m->rowCount(); ++r)
+                if (m->index(r, 0).data().toString() == cls)
+                    return r;
+            return -1;
+        };
+        const int a = rowOf(u"甲"_s), f = rowOf(u"赠品"_s);
+        QCOMPARE(m->index(a, 1).data().toString(), u"3"_s);
+        QCOMPARE(m->index(a, 2).data().toString(), u"￥6.00"_s);
+        QCOMPARE(m->index(a, 3).data().toString(), u"￥9.00"_s);
+        QCOMPARE(m->index(a, 4).data().toString(), u"33.33%"_s);
+        QCOMPARE(m->index(f, 4).data().toString(), u"0.00%"_s);  // retail price 0
+        QCOMPARE(grid->footerText(u"库存数量"_s), u"5"_s);
+        QCOMPARE(grid->footerText(u"进货价值"_s), FormatMoney(Money::fromYuan(9)));
+        QCOMPARE(grid->footerText(u"预计销售"_s), FormatMoney(Money::fromYuan(9)));
+        QCOMPARE(grid->footerText(u"平均毛利率"_s), u"0.00%"_s);
+    }
+
+    void lowStockReportThroughThePreview()
+    {
+        TestStore ts;
+        ts.exec(u"UPDATE setting SET low_warning=4"_s);
+        addGoods(u"L1"_s, 4, "1");
+        addGoods(u"L2"_s, -1, "1");
+        addGoods(u"L3"_s, 5, "1");
+        backdesk::kucunSheet page;
+        page.show();
+        QStringList shown;
+        onModal([&](QWidget *dialog) {
+            if (auto *preview = qobject_cast<backdesk::TpreviewForm *>(dialog))
+                shown = preview->builtReport().texts(0);
+            dialog->close();
+        });
+        QTest::mouseClick(child<QPushButton>(&page, "bsSkinButton8"), Qt::LeftButton);
+        QVERIFY(shown.contains(u"低库存报表"_s));
+        QVERIFY(shown.contains(u"旧名L1"_s));
+        QVERIFY(shown.contains(u"旧名L2"_s));
+        QVERIFY(!shown.contains(u"旧名L3"_s));
+    }
+
+    void stockChangeDialog()
+    {
+        TestStore ts;
+        addGoods(u"K1"_s, 10, "1");
+        backdesk::TaddyidongForm form(nullptr, kToday);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *code = child<QLineEdit>(&form, "DBEdit1");
+        QCOMPARE(QApplication::focusWidget(), code);
+        typeText(code, u"K1"_s);
+        QCOMPARE(child<QLineEdit>(&form, "DBEdit2")->text(), u"旧名K1"_s);
+        enter(code);
+        // Not a whole number: nothing happens, the dialog stays for correction.
+        typeText(QApplication::focusWidget(), u"1.5"_s);
+        QTest::mouseClick(child<QPushButton>(&form, "OKbtn"), Qt::LeftButton);
+        QVERIFY(form.isVisible());
+        QCOMPARE(ts.scalar(u"SELECT count(*) FROM goodschange"_s).toInt(), 0);
+        QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&form, "DBEdit3"));
+        typeText(QApplication::focusWidget(), u"-5"_s);  // puts five back
+        enter(QApplication::focusWidget());
+        auto *reason = child<QComboBox>(&form, "DBComboBox1");
+        QCOMPARE(QApplication::focusWidget(), reason);
+        typeText(reason, u"x"_s);
+        QCOMPARE(reason->currentIndex(), -1);
+        QTest::keyClick(reason, Qt::Key_Down);
+        QTest::keyClick(reason, Qt::Key_Down);
+        enter(reason);
+        child<QDateEdit>(&form, "bsSkinDBDateEdit1")->setDate(QDate(2024, 3, 1));
+        enter(QApplication::focusWidget());
+        typeText(QApplication::focusWidget(), u"供应商"_s);
+        enter(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget(), child<QPushButton>(&form, "OKbtn"));
+        enter(QApplication::focusWidget());
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(goodsValue(ts, u"K1"_s, "bamount").toInt(), 15);
+        QCOMPARE(ts.scalar(u"SELECT amount||reason||change_date||remark FROM goodschange"_s).toString(),
+                 u"-5退货2024-03-01供应商"_s);
+    }
+
+    void stockChangePage()
+    {
+        TestStore ts;
+        addGoods(u"K1"_s, 10, "1");
+        goods::addStockChange(store::db(), {u"K1"_s, 2, u"损坏"_s, kToday, QString(40, QChar(u'长'))});
+        backdesk::yidongSheet page;
+        page.setClock([] { return kToday; });
+        page.resize(780, 560);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QTableView *grid = page.grid();
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(grid->model()->index(0, 1).data().toString(), u"旧名K1"_s);
+        QCOMPARE(grid->model()->index(0, 5).data().toString(), QString(15, QChar(u'长')));
+
+        // A new change through the dialog, typed as a user would.
+        onModal([](QWidget *dialog) {
+            typeText(QApplication::focusWidget(), u"K1"_s);
+            enter(QApplication::focusWidget());
+            typeText(QApplication::focusWidget(), u"3"_s);
+            QTest::mouseClick(child<QPushButton>(dialog, "OKbtn"), Qt::LeftButton);
+        });
+        QTest::mouseClick(child<QPushButton>(&page, "addYidongBtn"), Qt::LeftButton);
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QCOMPARE(grid->model()->index(1, 4).data().toString(), u"2024-03-15"_s);
+        QCOMPARE(goodsValue(ts, u"K1"_s, "bamount").toInt(), 5);
+
+        // Cancel writes nothing.
+        onModal([](QWidget *dialog) {
+            typeText(QApplication::focusWidget(), u"K1"_s);
+            QTest::mouseClick(child<QPushButton>(dialog, "bsSkinButton1"), Qt::LeftButton);
+        });
+        QTest::mouseClick(child<QPushButton>(&page, "addYidongBtn"), Qt::LeftButton);
+        QCOMPARE(ts.scalar(u"SELECT count(*) FROM goodschange"_s).toInt(), 2);
+
+        // Delete asks, then removes the record only.
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        ts.msgs.answers << Messages::Answer::No;
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(ts.msgs.last(), u"是否确认删除选中数据？"_s);
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(goodsValue(ts, u"K1"_s, "bamount").toInt(), 5);
     }
 };
 

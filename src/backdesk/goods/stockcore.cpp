@@ -18,6 +18,36 @@ qint64 marginHundredths(Money cost, Money retail)
     return static_cast<qint64>(neg ? -q : q);
 }
 
+namespace {
+
+// Hundredths as a decimal with two places; `whole` formats the whole part.
+template <class WholeText>
+QString hundredthsText(qint64 hundredths, QChar point, WholeText whole)
+{
+    const bool neg = hundredths < 0;
+    const qint64 a = neg ? -hundredths : hundredths;
+    return (neg ? QStringLiteral("-") : QString()) + whole(a / 100) + point
+           + QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+QString marginText(qint64 hundredths)
+{
+    return hundredthsText(hundredths, QLatin1Char('.'), [](qint64 w) { return QString::number(w); })
+           + QLatin1Char('%');
+}
+
+QString marginFooterText(qint64 hundredths, const QLocale &locale)
+{
+    QLocale grouping = locale;
+    grouping.setNumberOptions(QLocale::DefaultNumberOptions);
+    const QString point = locale.decimalPoint();
+    return hundredthsText(hundredths, point.isEmpty() ? QLatin1Char('.') : point.at(0),
+                          [&](qint64 w) { return grouping.toString(w); })
+           + QLatin1Char('%');
+}
+
 QList<ValuationRow> stockValuation(const QSqlDatabase &db)
 {
     Sql q(db, QStringLiteral("SELECT class_name,sum(bamount),sum(costprice*bamount),sum(price*bamount)"
@@ -49,15 +79,6 @@ ValuationTotals stockValuationTotals(const QSqlDatabase &db)
         t.marginHundredths = marginHundredths(t.cost, t.retail);
     }
     return t;
-}
-
-qint64 lowStockReportThreshold(const QSqlDatabase &db)
-{
-    Sql q(db, QStringLiteral("SELECT low_warning FROM setting LIMIT 1"));
-    q.exec();
-    if (!q.next() || q.value(0).isNull())
-        return 3;
-    return q.value(0).toLongLong();
 }
 
 void addStockChange(const QSqlDatabase &db, const StockChange &c)

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QString>
 #include <optional>
@@ -16,6 +17,11 @@ namespace goods {
 // Average margin in hundredths of a percent: (retail - cost) / retail * 100,
 // half away from zero; 0 when the retail value is 0.
 qint64 marginHundredths(Money cost, Money retail);
+
+// The margin as the valuation grid shows it: "##0.00%" ("40.00%", "-5.00%").
+QString marginText(qint64 hundredths);
+// The footer's form: two decimals with the locale's separators, then "%".
+QString marginFooterText(qint64 hundredths, const QLocale &locale = QLocale());
 
 // One category of the stock valuation (items with stock above 0 only).
 struct ValuationRow {
@@ -35,9 +41,6 @@ struct ValuationTotals {
     qint64 marginHundredths = 0;
 };
 ValuationTotals stockValuationTotals(const QSqlDatabase &db);
-
-// The low-stock threshold of the report: setting.low_warning, 3 without one.
-qint64 lowStockReportThreshold(const QSqlDatabase &db);
 
 // Records goods taken out of stock (a negative amount puts them back) and
 // lowers the item's stock, both or neither. A code not on file changes no

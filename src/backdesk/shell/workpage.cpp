@@ -4,6 +4,9 @@
 #include "backdesk/analysis/ui/statisticspages.h"
 #include "backdesk/goods/goodsbrowsepage.h"
 #include "backdesk/goods/goodsinpage.h"
+#include "backdesk/goods/goodsquerypage.h"
+#include "backdesk/goods/kucunpage.h"
+#include "backdesk/goods/yidongpage.h"
 #include "backdesk/members/jifensheetpage.h"
 #include "backdesk/members/membersheetpage.h"
 #include "backdesk/shell/peoplepage.h"
@@ -32,6 +35,9 @@ const QHash<QString, Factory> &factories()
         // {QStringLiteral("sheet object name"), make<PageClass>},
         {QStringLiteral("GoodsInsheet"), make<GoodsInsheet>},
         {QStringLiteral("Goodsbrwsheet"), make<Goodsbrwsheet>},
+        {QStringLiteral("goodsquerysheet"), make<goodsquerysheet>},
+        {QStringLiteral("yidongSheet"), make<yidongSheet>},
+        {QStringLiteral("kucunSheet"), make<kucunSheet>},
         {QStringLiteral("sellerSheet"), make<SellerPage>},
         {QStringLiteral("SalesSheet"), make<SalesPage>},
         {QStringLiteral("settingSheet"), make<SettingPage>},
