@@ -9,6 +9,7 @@
 #include "backdesk/goods/kucunpage.h"
 #include "backdesk/goods/yidongpage.h"
 #include "backdesk/analysis/ui/previewform.h"
+#include "backdesk/shell/mainform.h"
 #include "common/ui/footergrid.h"
 #include "backdesk/goods/ui/goodsgrid.h"
 #include "backdesk/goods/ui/gridprint.h"
@@ -473,6 +474,18 @@ private slots:
         QVERIFY(b.cell(u"B"_s, "youxiaoqi", Qt::BackgroundRole).isNull());
         QCOMPARE(b.cell(u"C"_s, "youxiaoqi", Qt::BackgroundRole), red);
         QCOMPARE(b.cell(u"B"_s, "costprice").toString(), u"￥3.00"_s);
+
+        // The grid's find box searches the current column from the current row.
+        b.grid()->setFocus();
+        b.grid()->setCurrentIndex(b.page.model()->index(0, b.column("name")));
+        QTest::keyClick(b.grid(), Qt::Key_F, Qt::ControlModifier);
+        auto *find = b.c<QLineEdit>("findEdit");
+        QCOMPARE(QApplication::focusWidget(), find);
+        typeText(find, u"名b"_s);
+        QCOMPARE(b.grid()->currentIndex().row(), b.row(u"B"_s));
+        QTest::keyClick(find, Qt::Key_Escape);
+        QVERIFY(find->isHidden());
+        QCOMPARE(QApplication::focusWidget(), b.grid());
         QCOMPARE(b.grid()->model()->headerData(b.column("sold"), Qt::Horizontal).toString(), u"已卖出"_s);
         QCOMPARE(b.grid()->model()->columnCount(), 23);
     }
@@ -807,6 +820,36 @@ private slots:
         QTest::keyClick(grid, Qt::Key_Delete);
         QCOMPARE(grid->model()->rowCount(), 1);
         QCOMPARE(goodsValue(ts, u"K1"_s, "bamount").toInt(), 5);
+    }
+
+    void mainWindowLeadsToThePages()
+    {
+        TestStore ts;
+        backdesk::TmainForm w(u"admin"_s);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.bsSkinButtonsBar1Sections0Items0Click();
+        auto *in = qobject_cast<GoodsInsheet *>(w.currentSheet());
+        QVERIFY(in);
+        child<QLineEdit>(in, "barcodeinputEdit")->setText(u"M1"_s);
+        child<QLineEdit>(in, "nameEdit")->setText(u"新药"_s);
+        child<QLineEdit>(in, "bamountEdit")->setText(u"2"_s);
+        child<QPushButton>(in, "bsSkinButton1")->click();
+        QCOMPARE(ts.msgs.last(), u"条码为：M1名称为\"新药\"的商品已入库。"_s);
+
+        // The browser shows what was just stocked in.
+        w.bsSkinButtonsBar1Sections0Items1Click();
+        auto *browser = qobject_cast<Goodsbrwsheet *>(w.currentSheet());
+        QVERIFY(browser);
+        QCOMPARE(listed(*browser), QStringList{u"M1"_s});
+        w.ButtonsBarSections0Items2Click();
+        QVERIFY(qobject_cast<backdesk::goodsquerysheet *>(w.currentSheet()));
+        w.ButtonsBarSections0Items3Click();
+        QVERIFY(qobject_cast<backdesk::yidongSheet *>(w.currentSheet()));
+        w.bsSkinButtonsBar1Sections3Items3Click();
+        auto *stock = qobject_cast<backdesk::kucunSheet *>(w.currentSheet());
+        QVERIFY(stock);
+        QCOMPARE(stock->grid()->footerText(u"库存数量"_s), u"2"_s);
     }
 };
 

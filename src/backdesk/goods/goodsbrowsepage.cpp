@@ -15,6 +15,8 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QShowEvent>
 #include <QStyle>
@@ -146,6 +148,13 @@ Goodsbrwsheet::Goodsbrwsheet(QWidget *parent) : QWidget(parent)
     connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &Goodsbrwsheet::currentRowChanged);
 
+    findEdit = new QLineEdit;
+    findEdit->setObjectName(QStringLiteral("findEdit"));
+    findEdit->setPlaceholderText(QStringLiteral("查找（回车找下一个，Esc 关闭）"));
+    findEdit->hide();
+    findEdit->installEventFilter(this);
+    connect(findEdit, &QLineEdit::textEdited, this, [this] { findFrom(qMax(0, DBGridEh1->currentIndex().row())); });
+
     auto *bar = new QHBoxLayout;
     for (QWidget *w : std::initializer_list<QWidget *>{bsSkinSpeedButton14, bsSkinSpeedButton15, edtBtn,
                                                        bsSkinSpeedButton16, bsSkinDBNavigator1})
@@ -155,6 +164,7 @@ Goodsbrwsheet::Goodsbrwsheet(QWidget *parent) : QWidget(parent)
     bar->addWidget(kucunCbx);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(bar);
+    lay->addWidget(findEdit);
     lay->addWidget(DBGridEh1, 1);
 
     askExportFile = [this](const QString &suggested) {
@@ -196,6 +206,24 @@ bool Goodsbrwsheet::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == DBGridEh1 && event->type() == QEvent::FocusIn)
         DBGridEh1Enter();
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == DBGridEh1 && key->matches(QKeySequence::Find)) {
+            findEdit->show();
+            findEdit->setFocus();
+            findEdit->selectAll();
+            return true;
+        }
+        if (watched == findEdit && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            findFrom(DBGridEh1->currentIndex().row() + 1);
+            return true;
+        }
+        if (watched == findEdit && key->key() == Qt::Key_Escape) {
+            findEdit->hide();
+            DBGridEh1->setFocus();
+            return true;
+        }
+    }
     if ((watched == edtBtn || watched == bsSkinSpeedButton16) && event->type() == QEvent::MouseButtonPress) {
         const auto *press = static_cast<QMouseEvent *>(event);
         if (press->button() == Qt::LeftButton)
@@ -381,6 +409,22 @@ void Goodsbrwsheet::currentRowChanged(const QModelIndex &current, const QModelIn
         DBGridEh1->setCurrentIndex(back);
         m_returning = false;
     });
+}
+
+void Goodsbrwsheet::findFrom(int from)
+{
+    const QString text = findEdit->text();
+    const int rows = m_model->rowCount();
+    if (text.isEmpty() || rows == 0)
+        return;
+    const int column = qMax(0, DBGridEh1->currentIndex().column());
+    for (int i = 0; i < rows; ++i) {
+        const int r = (from + i) % rows;
+        if (m_model->index(r, column).data().toString().contains(text, Qt::CaseInsensitive)) {
+            DBGridEh1->setCurrentIndex(m_model->index(r, column));
+            return;
+        }
+    }
 }
 
 void Goodsbrwsheet::navFirst()

@@ -7,6 +7,7 @@
 
 class QAction;
 class QComboBox;
+class QLineEdit;
 class QMenu;
 class QTableView;
 class QToolButton;
@@ -59,6 +60,9 @@ private:
     bool postPending();
     void reload();
     void currentRowChanged(const QModelIndex &current, const QModelIndex &previous);
+    // The grid's find box: the next row from `from` whose cell in the
+    // current column contains the text.
+    void findFrom(int from);
     // Navigator buttons.
     void navFirst();
     void navLast();
@@ -81,6 +85,7 @@ private:
     QComboBox *typeCbx;
     QComboBox *kucunCbx;
     QTableView *DBGridEh1;
+    QLineEdit *findEdit;
     GoodsGridModel *m_model;
     QIcon m_modeIcons[2];  // editable, read-only
 
