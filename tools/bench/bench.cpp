@@ -57,6 +57,7 @@ int runBenchmarks(const QString &dir, const QString &path)
     addCounterOps(ops, bare, dir);
     addAnalysisOps(ops, bare);
     addBackOfficeOps(ops, bare, dir);
+    addGoodsOps(ops, bare);
 
     std::printf("\n| 操作 | 核心 (ms) | 裸 SQLite (ms) | 比值 |\n|---|---:|---:|---:|\n");
     int slow = 0;

@@ -64,6 +64,7 @@ struct Op {
 void addCounterOps(QList<Op> &ops, Bare &bare, const QString &dir);
 void addAnalysisOps(QList<Op> &ops, Bare &bare);
 void addBackOfficeOps(QList<Op> &ops, Bare &bare, const QString &dir);
+void addGoodsOps(QList<Op> &ops, Bare &bare);
 
 // Times every operation on the store at `path` (its program folder `dir`)
 // and prints a Markdown table. Returns the process exit code.
