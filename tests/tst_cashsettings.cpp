@@ -143,6 +143,20 @@ private slots:
         });
         QTest::keyClick(c.barcode(), Qt::Key_F1);
         QVERIFY2(helpText.startsWith(QStringLiteral("* F9 a ")), qPrintable(helpText));
+
+        // F9 now opens the whole-sale discount dialog; numeric-pad minus no
+        // longer does and is typed like any other character.
+        QString opened;
+        onNextModal([&opened](QWidget *m) {
+            opened = QString::fromLatin1(m->metaObject()->className());
+            QTest::keyClick(m, Qt::Key_Escape);
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_F9);
+        QCOMPARE(opened, QStringLiteral("TdiscountForm"));
+        QVERIFY(!QApplication::activeModalWidget());
+        QTest::keyClick(c.barcode(), Qt::Key_Minus, Qt::KeypadModifier);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(c.barcode()->text(), QStringLiteral("-"));
     }
 
     void conflictingKeysRefused()
