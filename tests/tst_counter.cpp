@@ -1,6 +1,7 @@
 // The sale on the counter, rung up through the real main window with the
 // keys a cashier presses.
 #include "cash/counter/counterclock.h"
+#include "cash/counter/heldindex.h"
 #include "cash/counter/saleline.h"
 #include "cash/shell/cashglobals.h"
 #include "cash/shell/cashini.h"
@@ -27,6 +28,7 @@
 #include <QStringEncoder>
 #include <QTest>
 #include <QTreeView>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
@@ -647,6 +649,177 @@ private slots:
         QCOMPARE(c.ts.msgs.last(), u"处理完毕，等待下一位顾客"_s);
         QCOMPARE(c.scalar(u"SELECT count(*) FROM order_detail"_s).toInt(), 1);
         QCOMPARE(c.scalar(u"SELECT buy_times FROM member WHERE card_id='8002'"_s).toInt(), 1);
+    }
+
+    // F11 holds the sale and empties the counter, member included; F12 brings
+    // a held sale back in place of the one on the counter, its line discount
+    // and totals as they were.
+    void holdAndRecall()
+    {
+        Counter c;
+        TmainForm &w = c.open();
+        const QString dir = c.ts.dir();
+        // An empty sale: F11 asks nothing and holds nothing.
+        QTest::keyClick(c.barcode(), Qt::Key_F11);
+        QVERIFY(c.ts.msgs.shown.isEmpty());
+        QVERIFY(!QFile::exists(held::indexPath(dir)));
+
+        c.scan(u"6901"_s);
+        c.scan(u"6901"_s);
+        c.scan(u"6903"_s);
+        c.attach(u"8002"_s);
+        w.selectLine(0);
+        onDialog([](QWidget *m) {
+            auto *rate = child(m, u"discountEdit"_s);
+            rate->selectAll();  // the member's rate stands there
+            QTest::keyClicks(rate, u"85"_s);
+            QTest::keyClick(rate, Qt::Key_Return);
+            QTest::keyClick(m->focusWidget(), Qt::Key_Return);  // the real money
+            QTest::keyClick(m->focusWidget(), Qt::Key_Return);  // "确认"
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_Slash, Qt::KeypadModifier);
+        const QStringList held1 = c.lines();
+        QCOMPARE(held1, (QStringList{u"6901|85|2|￥17.00"_s, u"6903|90|1|￥4.50"_s}));
+        QCOMPARE(c.text("realmoneyEdit"), u"21.50"_s);
+        const QString receivable = c.text("totalMoneyEdit");
+
+        c.ts.msgs.answers = {Messages::Answer::No};
+        QTest::keyClick(c.barcode(), Qt::Key_F11);
+        QCOMPARE(c.ts.msgs.last(), u"是否进行挂单操作？"_s);
+        QCOMPARE(c.lines(), held1);  // No keeps the sale
+
+        QTest::keyClick(c.barcode(), Qt::Key_F11);
+        QCOMPARE(c.lines(), QStringList());
+        QCOMPARE(c.text("cardNoEdit") + c.text("addupEdit") + c.text("disRateEdit"), QString());
+        QCOMPARE(c.label("totalMoneyLbl"), u"共:0.00元"_s);
+        QCOMPARE(c.label("liushuiLbl"), u"小票流水号：40305140709"_s);
+        QCOMPARE(c.focus(), c.barcode());
+        const QList<held::Entry> index = held::readIndex(dir).entries;
+        QCOMPARE(index.size(), 1);
+        QCOMPARE(index.at(0), (held::Entry{u"40305140709"_s, u"2024-03-05 14:07"_s, receivable, u"小王"_s}));
+        QCOMPARE(c.scalar(u"SELECT count(*) FROM orderlist"_s).toInt(), 0);
+
+        // Two more holds; the middle one of the three is recalled over a
+        // sale that is on the counter.
+        setCounterClock([] { return kNow.addSecs(60); });
+        c.scan(u"R1"_s);
+        QTest::keyClick(c.barcode(), Qt::Key_F11);
+        setCounterClock([] { return kNow.addSecs(120); });
+        c.scan(u"R2"_s);
+        QTest::keyClick(c.barcode(), Qt::Key_F11);
+        c.scan(u"T"_s);
+        QStringList listed;
+        onDialog([&](QWidget *m) {
+            auto *l = child<QTreeWidget>(m, u"gdListView"_s);
+            for (int i = 0; i < l->topLevelItemCount(); ++i)
+                listed << l->topLevelItem(i)->text(0) + u' ' + l->topLevelItem(i)->text(2);
+            QTest::keyClick(l, Qt::Key_Down);
+            QTest::keyClick(l, Qt::Key_Return);
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_F12);
+        QCOMPARE(listed, (QStringList{u"40305140909 ￥12.35"_s, u"40305140809 ￥12.34"_s, u"40305140709 ￥"_s + receivable}));
+        QCOMPARE(c.lines(), QStringList{u"R1||1|￥12.34"_s});
+        QCOMPARE(held::readIndex(dir).entries.size(), 2);
+        QCOMPARE(c.focus(), c.barcode());
+
+        // The first hold: the line discount and the member's 90 on the line
+        // come back; no member is attached.
+        onDialog([](QWidget *m) {
+            auto *l = child<QTreeWidget>(m, u"gdListView"_s);
+            QTest::keyClick(l, Qt::Key_Down);
+            QTest::keyClick(l, Qt::Key_Return);
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_F12);
+        QCOMPARE(c.lines(), held1);
+        QCOMPARE(c.text("realmoneyEdit"), u"21.50"_s);
+        QCOMPARE(c.text("totalMoneyEdit"), receivable);
+        QCOMPARE(c.text("cardNoEdit"), QString());
+        QCOMPARE(c.label("goodscountLbl"), u"3"_s);
+        // and it checks out like any sale
+        c.tender(u"50"_s);
+        QTest::keyClick(c.focus(), Qt::Key_Return);
+        QCOMPARE(c.scalar(u"SELECT total_money FROM orderlist"_s).toLongLong(), 215000);
+        QCOMPARE(held::readIndex(dir).entries.size(), 1);
+    }
+
+    // A hold that cannot be written leaves the sale on the counter.
+    void holdFailureKeepsSale()
+    {
+        Counter c;
+        c.open();
+        c.scan(u"6901"_s);
+        setAppDir(c.ts.dir() + u"gone/"_s);  // a program folder that cannot be written
+        QTest::keyClick(c.barcode(), Qt::Key_F11);
+        setAppDir(c.ts.dir());
+        QVERIFY(c.ts.msgs.last().startsWith(u"挂单失败，本单仍在收银台上："_s));
+        QCOMPARE(c.lines(), QStringList{u"6901||1|￥10.00"_s});
+    }
+
+    // F6 sells split units onto the counter; the quantity key and a double
+    // click change the selected line's quantity, its discount kept.
+    void splitAndQuantity()
+    {
+        Counter c;
+        TmainForm &w = c.open();
+        insertGoods(c.ts.db(), {.barcode = u"S1"_s, .name = u"维生素C片"_s, .priceFen = 2000, .costFen = 2000,
+                                .sunit = u"片"_s, .spriceFen = 150, .btos = 10});
+        onDialog([](QWidget *m) {
+            auto *code = child(m, u"barcodeEdit"_s);
+            QTest::keyClicks(code, u"S1"_s);
+            QTest::keyClick(code, Qt::Key_Return);  // leaving it finds the goods
+            QTest::keyClicks(child(m, u"amountEdit"_s), u"6"_s);
+            QTest::keyClick(child<QPushButton>(m, u"OKBtn"_s), Qt::Key_Space);
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_F6);
+        QCOMPARE(c.lines(), QStringList{u"S1||6|￥9.00"_s});
+        QCOMPARE(c.list()->model()->index(0, SaleLine::Unit).data().toString(), u"片"_s);
+        QCOMPARE(c.text("totalMoneyEdit"), u"9.00"_s);
+        QCOMPARE(c.label("goodscountLbl"), u"6"_s);
+        QCOMPARE(c.focus(), c.barcode());
+
+        // 2 x 10.00 at 90 % is 18.00; 3 of them 27.00.
+        c.scan(u"6901"_s);
+        c.scan(u"6901"_s);
+        w.selectLine(1);
+        onDialog([](QWidget *m) {
+            auto *rate = child(m, u"discountEdit"_s);
+            QTest::keyClicks(rate, u"90"_s);
+            QTest::keyClick(rate, Qt::Key_Return);
+            QTest::keyClick(m->focusWidget(), Qt::Key_Return);  // the real money
+            QTest::keyClick(m->focusWidget(), Qt::Key_Return);  // "确认"
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_Slash, Qt::KeypadModifier);
+        QCOMPARE(c.lines().at(1), u"6901|90|2|￥18.00"_s);
+        QString info;
+        onDialog([&](QWidget *m) {
+            info = child<QLabel>(m, u"goodsinfoLbl"_s)->text();
+            auto *num = child(m, u"goodNumEdit"_s);
+            QTest::keyClicks(num, u"1.5"_s);
+            QTest::keyClick(num, Qt::Key_Return);
+            QTest::keyClicks(num, u"3"_s);
+            QTest::keyClick(num, Qt::Key_Return);
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_Asterisk, Qt::KeypadModifier);
+        QCOMPARE(info, u"商品：感冒灵\n单价：￥10.00\n数量：2"_s);
+        QCOMPARE(c.ts.msgs.last(), u"数量格式不对，请重新填写"_s);
+        QCOMPARE(c.lines().at(1), u"6901|90|3|￥27.00"_s);
+        QCOMPARE(c.lines(), (QStringList{u"S1||6|￥9.00"_s, u"6901|90|3|￥27.00"_s}));
+        QCOMPARE(c.text("realmoneyEdit"), u"36.00"_s);
+        QCOMPARE(c.focus(), c.barcode());
+
+        // A double click on the line, 0: the line goes.
+        w.selectLine(0);
+        onDialog([](QWidget *m) {
+            auto *num = child(m, u"goodNumEdit"_s);
+            QTest::keyClicks(num, u"0"_s);
+            QTest::keyClick(num, Qt::Key_Return);
+        });
+        const QRect r = c.list()->visualRect(c.list()->model()->index(0, SaleLine::Name));
+        QTest::mousePress(c.list()->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseRelease(c.list()->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(c.list()->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(c.lines(), QStringList{u"6901|90|3|￥27.00"_s});
+        QCOMPARE(c.label("goodscountLbl"), u"3"_s);
     }
 
     // The pole display's bytes during a sale and after it, read from a

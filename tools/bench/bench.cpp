@@ -17,11 +17,15 @@
 
 namespace {
 
-double medianMs(const std::function<void()> &f, int reps)
+double medianMs(const std::function<void()> &f, int reps, const std::function<void()> &before)
 {
+    if (before)
+        before();
     f();  // warm the page cache and statement caches
     std::vector<double> t;
     for (int i = 0; i < reps; ++i) {
+        if (before)
+            before();
         QElapsedTimer timer;
         timer.start();
         f();
@@ -58,14 +62,15 @@ int runBenchmarks(const QString &dir, const QString &path)
     addAnalysisOps(ops, bare);
     addBackOfficeOps(ops, bare, dir);
     addGoodsOps(ops, bare);
+    addMemberOps(ops, bare, dir);
 
     std::printf("\n| 操作 | 核心 (ms) | 裸 SQLite (ms) | 比值 |\n|---|---:|---:|---:|\n");
     int slow = 0;
     for (const Op &op : ops) {
         try {
-            const double c = medianMs(op.core, op.reps);
+            const double c = medianMs(op.core, op.reps, op.before);
             if (op.bare) {
-                const double b = medianMs(op.bare, op.reps);
+                const double b = medianMs(op.bare, op.reps, op.before);
                 std::printf("| %s | %.3f | %.3f | %.2f |\n", qPrintable(op.name), c, b, b > 0 ? c / b : 0.0);
             } else {
                 std::printf("| %s | %.3f | – | – |\n", qPrintable(op.name), c);
@@ -77,6 +82,9 @@ int runBenchmarks(const QString &dir, const QString &path)
         }
         std::fflush(stdout);
     }
+    for (const Op &op : ops)
+        if (op.before)
+            op.before();  // leave the store as it was built
     ops.clear();
     store::close();
     return slow == 0 ? 0 : 1;

@@ -57,6 +57,7 @@ struct Op {
     int reps;
     std::function<void()> core;
     std::function<void()> bare;  // empty when there is no bare equivalent
+    std::function<void()> before = {};  // untimed, before every run of either
 };
 
 
@@ -65,6 +66,7 @@ void addCounterOps(QList<Op> &ops, Bare &bare, const QString &dir);
 void addAnalysisOps(QList<Op> &ops, Bare &bare);
 void addBackOfficeOps(QList<Op> &ops, Bare &bare, const QString &dir);
 void addGoodsOps(QList<Op> &ops, Bare &bare);
+void addMemberOps(QList<Op> &ops, Bare &bare, const QString &dir);
 
 // Times every operation on the store at `path` (its program folder `dir`)
 // and prints a Markdown table. Returns the process exit code.

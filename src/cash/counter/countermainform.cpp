@@ -9,11 +9,15 @@
 #include "cash/counter/checkout.h"
 #include "cash/counter/counterclock.h"
 #include "cash/counter/discountform.h"
+#include "cash/counter/guadanform.h"
+#include "cash/counter/heldsale.h"
 #include "cash/counter/goodslookup.h"
 #include "cash/counter/receipt.h"
 #include "cash/counter/receiptprint.h"
 #include "cash/counter/salelistmodel.h"
 #include "cash/shell/cashglobals.h"
+#include "cash/tools/chailingform.h"
+#include "cash/tools/goodsnumform.h"
 #include "common/appdir.h"
 #include "common/messages.h"
 #include "common/moneytext.h"
@@ -220,6 +224,71 @@ void TmainForm::ListViewDblClick()
 {
     if (selectedLine() >= 0)
         N1Click();
+}
+
+void TmainForm::N1Click()
+{
+    if (selectedLine() < 0)
+        return;
+    TgoodsNumForm dlg(*m_sale, this);
+    dlg.exec();
+    showSale();
+    m_barcode->clear();
+    m_barcode->setFocus();
+}
+
+// F6: a goods item sold in its split unit.
+void TmainForm::splitUnitSale()
+{
+    TchailingForm dlg(*m_sale, [this](const GoodsRow &g) { addGoods(g, true); }, this);
+    dlg.exec();
+    showSale();
+    m_barcode->clear();
+    m_barcode->setFocus();
+}
+
+// Held sales.
+
+// F11 after the question. The counter is emptied only once the held sale is
+// safely on disk; a failure leaves the sale where it was.
+void TmainForm::HoldSale()
+{
+    CashGlobals &g = cashGlobals();
+    held::Entry entry;
+    try {
+        entry = ::HoldSale(appDir(), *m_sale, g.operatorName, counterNow());
+    } catch (const held::Error &e) {
+        messages().warn(QStringLiteral("挂单失败，本单仍在收银台上：") + e.text(), QStringLiteral("提示"));
+        return;
+    }
+    g.SaleSerial = entry.no;
+    findChild<QLabel *>(QStringLiteral("liushuiLbl"))->setText(QStringLiteral("小票流水号：") + entry.no);
+    ResetCounter();
+}
+
+// F12: the recall dialog; a recalled sale replaces the one on the counter.
+void TmainForm::recallHeldSale()
+{
+    TguadanForm dlg(appDir(), [this](const QString &serial) { return RecallSale(serial); }, this);
+    dlg.exec();
+    m_barcode->setFocus();
+}
+
+bool TmainForm::RecallSale(const QString &serial)
+{
+    QList<SaleLine> lines;
+    try {
+        lines = ::RecallSale(appDir(), serial);
+    } catch (const held::Error &e) {
+        messages().warn(e.text(), QStringLiteral("提示"));
+        return false;
+    }
+    // No member, salesperson or tendered cash comes back with it.
+    ResetCounter();
+    m_sale->lines = std::move(lines);
+    RecalcTotals(*m_sale);
+    showSale();
+    return true;
 }
 
 // Member card and discounts.

@@ -594,10 +594,6 @@ void TmainForm::refundBtnClick()
     dlg.exec();
 }
 
-void TmainForm::N1Click() {}
-void TmainForm::HoldSale() {}
-void TmainForm::recallHeldSale() {}
-void TmainForm::splitUnitSale() {}
 
 // The one birthday reminder of the run, made at its first use; its count
 // goes to the message line.

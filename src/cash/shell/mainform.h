@@ -100,6 +100,7 @@ public slots:
     void HoldSale();             // after the question was answered Yes
     void recallHeldSale();       // held sales dialog
     void splitUnitSale();        // split-unit sale dialog
+    bool RecallSale(const QString &serial);  // false: it stays held
 
     // Tools around the counter.
     void createBirthRemind();    // at start, after the main window

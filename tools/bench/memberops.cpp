@@ -1,0 +1,142 @@
+// The member register: opening the list, the search, the footer, a batch of
+// cards, the export and a member's purchase history.
+#include "bench.h"
+
+#include "backdesk/analysis/tds2excel.h"
+#include "backdesk/members/membermodel.h"
+#include "backdesk/members/memberstore.h"
+#include "backdesk/members/purchasehistory.h"
+#include "store/store.h"
+
+#include <QDate>
+#include <QDir>
+#include <QSortFilterProxyModel>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char *kMemberColumns =
+    "SELECT rowid,card_id,name,addup,tel,discount,buy_times,exchange,mtype,status,fromdate,enddate,birthday,lunar,"
+    "addr,email,remark FROM member";
+
+// The first rows of the list, as many as a worksheet of the export format holds.
+class FirstRows : public QSortFilterProxyModel {
+public:
+    explicit FirstRows(int n) : m_n(n) {}
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &) const override { return row < m_n; }
+
+private:
+    int m_n;
+};
+
+}  // namespace
+
+void addMemberOps(QList<Op> &ops, Bare &bare, const QString &dir)
+{
+    using namespace backdesk::members;
+    const QSqlDatabase db = store::db();
+    auto model = std::make_shared<MemberTableModel>(db);
+
+    // A member with purchases, found the way the history window is opened.
+    Sql pick(db, QStringLiteral("SELECT card_id FROM orderlist WHERE card_id<>'' ORDER BY rowid DESC LIMIT 1"));
+    pick.exec();
+    pick.next();
+    const QString card = pick.value(0).toString();
+    const std::string cardStd = card.toStdString();
+    Sql named(db, QStringLiteral("SELECT name FROM member WHERE card_id=:c"));
+    named.bind(QStringLiteral(":c"), card).exec();
+    named.next();
+    const QString name = named.value(0).toString();
+    const std::string nameStd = name.toStdString();
+
+    ops.append({QStringLiteral("会员管理：全部会员读入表格"), 5,
+                [=] {
+                    model->setFilter({});
+                    model->select();
+                },
+                [&bare] { bare.query((std::string(kMemberColumns) + " ORDER BY rowid").c_str()); }});
+    ops.append({QStringLiteral("会员查询：按姓名（卡号→电话→姓名）"), 30,
+                [=] {
+                    model->setFilter(searchFilter(db, name));
+                    model->select();
+                },
+                [&bare, nameStd] {
+                    bare.query("SELECT 1 FROM member WHERE card_id=? LIMIT 1", {nameStd});
+                    bare.query("SELECT 1 FROM member WHERE tel=? LIMIT 1", {nameStd});
+                    bare.query((std::string(kMemberColumns) + " WHERE name=? ORDER BY rowid").c_str(), {nameStd});
+                }});
+    ops.append({QStringLiteral("会员页脚：全体会员的积分、次数与兑换合计"), 30, [=] { totals(db); },
+                [&bare] { bare.query("SELECT sum(addup),sum(buy_times),sum(exchange) FROM member"); }});
+
+    // The batch runs on fresh numbers each time; the cards are removed
+    // before the next run, outside the timing.
+    const auto removeBatch = [db] {
+        Sql del(db, QStringLiteral("DELETE FROM member WHERE card_id LIKE 'BK%'"));
+        del.exec();
+    };
+    ops.append({QStringLiteral("批量发卡：10,000 张（一个事务）"), 3,
+                [=] {
+                    Batch b;
+                    b.prefix = QStringLiteral("BK");
+                    b.first = 1;
+                    b.last = 10000;
+                    b.length = 7;
+                    b.discount = 95;
+                    b.enddate = QDate(2030, 12, 31);
+                    b.mtype = QStringLiteral("普通会员");
+                    b.status = true;
+                    b.today = QDate::currentDate();
+                    if (makeBatch(db, b).made != 10000)
+                        throw std::runtime_error("batch stopped early");
+                },
+                [&bare] {
+                    bare.exec("BEGIN IMMEDIATE");
+                    sqlite3_stmt *s = nullptr;
+                    sqlite3_prepare_v2(bare.handle(),
+                                       "INSERT INTO member(card_id,discount,enddate,fromdate,remark,mtype,status)"
+                                       " SELECT ?1,95,'2030-12-31',date('now'),NULL,'普通会员',1"
+                                       " WHERE NOT EXISTS(SELECT 1 FROM member WHERE card_id=?1)",
+                                       -1, &s, nullptr);
+                    for (int n = 1; n <= 10000; ++n) {
+                        char cardNo[16];
+                        std::snprintf(cardNo, sizeof cardNo, "BK%05d", n);
+                        sqlite3_bind_text(s, 1, cardNo, -1, SQLITE_TRANSIENT);
+                        sqlite3_step(s);
+                        sqlite3_reset(s);
+                    }
+                    sqlite3_finalize(s);
+                    bare.exec("COMMIT");
+                },
+                removeBatch});
+
+    const QString target = QDir(dir).filePath(QStringLiteral("bench-members.xls"));
+    ops.append({QStringLiteral("会员导出：65,535 位会员写入工作表"), 3,
+                [=] {
+                    model->setFilter({});
+                    model->select();
+                    FirstRows view(65535);
+                    view.setSourceModel(model.get());
+                    TDS2Excel(&view).SaveAs(target, true);
+                },
+                [&bare] { bare.query((std::string(kMemberColumns) + " ORDER BY rowid LIMIT 65535").c_str()); }});
+    ops.append({QStringLiteral("消费记录：一位会员的明细与合计"), 30,
+                [=] {
+                    purchaseHistory(db, card);
+                    purchaseTotals(db, card);
+                },
+                [&bare, cardStd] {
+                    const std::string from =
+                        " FROM order_detail INNER JOIN orderlist ON order_detail.order_id=orderlist.order_id"
+                        " INNER JOIN goods ON order_detail.barcode=goods.barcode WHERE orderlist.card_id=?";
+                    bare.query(("SELECT order_detail.order_id,goods.goods_no,goods.name,order_detail.amount,"
+                                "order_detail.subtotal,orderlist.date" + from + " ORDER BY order_detail.detail_id")
+                                   .c_str(),
+                               {cardStd});
+                    bare.query(("SELECT coalesce(sum(order_detail.amount),0),coalesce(sum(order_detail.subtotal),0)" + from)
+                                   .c_str(),
+                               {cardStd});
+                }});
+}
