@@ -207,6 +207,51 @@ private slots:
         store::close(QStringLiteral("counter2"));
     }
 
+    // The grid reader gives the values the driver gives, sees the writes of
+    // its own open transaction and reports the engine's refusals by kind.
+    void readRowsLikeTheDriver()
+    {
+        TestStore s;
+        s.exec(QStringLiteral("insert into goods(barcode,name,price,bamount,in_date) values('A1','感冒灵',125000,3,'2024-03-05')"));
+        s.exec(QStringLiteral("insert into goods(barcode,name,bamount) values('A2',NULL,0)"));
+        QStringList names;
+        const QList<QVariantList> rows = readRows(s.db(),
+            QStringLiteral("select barcode,name,price,bamount,price/3.0 from goods where in_date>=? or name is null order by barcode"),
+            {QDate(2024, 3, 5)}, &names);
+        QCOMPARE(names.join(u','), QStringLiteral("barcode,name,price,bamount,price/3.0"));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0], (QVariantList{QStringLiteral("A1"), QStringLiteral("感冒灵"), qint64(125000), qint64(3), 125000 / 3.0}));
+        QVERIFY(rows[1][1].isNull());
+        QSqlQuery q(s.db());
+        QVERIFY(q.exec(QStringLiteral("select barcode,name,price,bamount from goods order by barcode")) && q.next());
+        for (int c = 0; c < 4; ++c)
+            QCOMPARE(rows[0][c], q.value(c));
+        q = QSqlQuery();
+
+        {
+            Transaction tx(s.db());
+            s.exec(QStringLiteral("insert into class values('B')"));
+            QCOMPARE(readRows(s.db(), QStringLiteral("select class_name from class")).size(), 1);
+        }
+        QCOMPARE(readRows(s.db(), QStringLiteral("select class_name from class")).size(), 0);
+
+        const struct {
+            QString statement;
+            StoreError::Kind kind;
+        } refused[] = {{QStringLiteral("select nothing from nowhere"), StoreError::Kind::Other},
+                       {QStringLiteral("insert into goods(barcode) values('A1') returning barcode"), StoreError::Kind::Unique},
+                       {QStringLiteral("insert into goods(barcode,bamount) values('A3',99999) returning barcode"),
+                        StoreError::Kind::Constraint}};
+        for (const auto &r : refused) {
+            try {
+                readRows(s.db(), r.statement);
+                QFAIL(qPrintable(r.statement));
+            } catch (const StoreError &e) {
+                QCOMPARE(e.kind(), r.kind);
+            }
+        }
+    }
+
     void transactionRollsBackUnlessCommitted()
     {
         TestStore s;

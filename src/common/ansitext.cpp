@@ -5,15 +5,40 @@
 
 namespace ansi {
 
+namespace {
+bool isAscii(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+bool isAscii(const QByteArray &bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+}  // namespace
+
+// Opening a converter by name costs far more than converting a short text,
+// so each thread keeps one of each; ASCII is the same in GBK.
 QByteArray encode(const QString &text)
 {
-    QStringEncoder enc("GBK");
+    if (isAscii(text))
+        return text.toLatin1();
+    thread_local QStringEncoder enc("GBK");
+    enc.resetState();
     return enc.encode(text);
 }
 
 QString decode(const QByteArray &bytes)
 {
-    QStringDecoder dec("GBK");
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    thread_local QStringDecoder dec("GBK");
+    dec.resetState();
     return dec.decode(bytes);
 }
 

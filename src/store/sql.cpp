@@ -1,6 +1,10 @@
 #include "store/sql.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlRecord>
+#include <sqlite3.h>
+#include <memory>
 
 void throwStoreError(const QSqlError &err)
 {
@@ -50,6 +54,150 @@ void Sql::run(const QSqlDatabase &db, const QString &statement)
         throwStoreError(q.lastError());
 }
 
+namespace {
+
+// The engine's handle of a connection; null when the driver is not the
+// SQLite one (then the reads go through the driver).
+sqlite3 *engineHandle(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
+[[noreturn]] void throwEngineError(sqlite3 *h, int rc)
+{
+    const QString text = QString::fromUtf8(sqlite3_errmsg(h));
+    StoreError::Kind kind = StoreError::Kind::Other;
+    switch (rc & 0xFF) {
+    case SQLITE_CONSTRAINT:
+        kind = (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) ? StoreError::Kind::Unique
+                                                                                     : StoreError::Kind::Constraint;
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: kind = StoreError::Kind::Busy; break;
+    case SQLITE_NOTADB: kind = StoreError::Kind::NotAStore; break;
+    default: break;
+    }
+    throw StoreError(kind, text);
+}
+
+void bindValue(sqlite3 *h, sqlite3_stmt *st, int i, const QVariant &v)
+{
+    int rc;
+    if (v.isNull()) {
+        rc = sqlite3_bind_null(st, i);
+    } else {
+        switch (v.metaType().id()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            rc = sqlite3_bind_int64(st, i, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(st, i, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob64(st, i, b.constData(), quint64(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDate: {
+            const QByteArray t = sqlDate(v.toDate()).toUtf8();
+            rc = sqlite3_bind_text64(st, i, t.constData(), quint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        default: {
+            const QByteArray t = v.toString().toUtf8();
+            rc = sqlite3_bind_text64(st, i, t.constData(), quint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throwEngineError(h, rc);
+}
+
+struct Finalize {
+    void operator()(sqlite3_stmt *s) const { sqlite3_finalize(s); }
+};
+
+}  // namespace
+
+QList<QVariantList> readRows(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
+                             QStringList *columns)
+{
+    QList<QVariantList> rows;
+    sqlite3 *h = engineHandle(db);
+    if (!h) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(statement))
+            throwStoreError(q.lastError());
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values.at(i));
+        if (!q.exec())
+            throwStoreError(q.lastError());
+        const QSqlRecord rec = q.record();
+        const int n = rec.count();
+        if (columns) {
+            columns->clear();
+            for (int c = 0; c < n; ++c)
+                *columns << rec.fieldName(c);
+        }
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(n);
+            for (int c = 0; c < n; ++c)
+                row << q.value(c);
+            rows << std::move(row);
+        }
+        return rows;
+    }
+    const QByteArray sql = statement.toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    int rc = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &raw, nullptr);
+    std::unique_ptr<sqlite3_stmt, Finalize> st(raw);
+    if (rc != SQLITE_OK)
+        throwEngineError(h, rc);
+    for (int i = 0; i < values.size(); ++i)
+        bindValue(h, raw, i + 1, values.at(i));
+    const int n = sqlite3_column_count(raw);
+    if (columns) {
+        columns->clear();
+        for (int c = 0; c < n; ++c)
+            *columns << QString::fromUtf8(sqlite3_column_name(raw, c));
+    }
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(n);
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(raw, c)) {
+            case SQLITE_INTEGER: row.emplace_back(qint64(sqlite3_column_int64(raw, c))); break;
+            case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(raw, c)); break;
+            case SQLITE_NULL: row.emplace_back(); break;
+            case SQLITE_BLOB:
+                row.emplace_back(QByteArray(static_cast<const char *>(sqlite3_column_blob(raw, c)),
+                                            sqlite3_column_bytes(raw, c)));
+                break;
+            default: {
+                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(raw, c));
+                row.emplace_back(QString::fromUtf8(t, sqlite3_column_bytes(raw, c)));
+            }
+            }
+        }
+        rows << std::move(row);
+    }
+    if (rc != SQLITE_DONE)
+        throwEngineError(h, rc);
+    return rows;
+}
+
 Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
 {
     Sql::run(m_db, QStringLiteral("BEGIN IMMEDIATE"));
@@ -83,5 +231,6 @@ QString sqlDateTime(const QDateTime &dt)
 QDate dateFromSql(const QVariant &v)
 {
     const QString s = v.toString();
-    return QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    // The ISO form parses without a format parser: this runs per cell.
+    return QDate::fromString(s.left(10), Qt::ISODate);
 }

@@ -53,6 +53,15 @@ private:
 
 [[noreturn]] void throwStoreError(const QSqlError &err);
 
+// Every row of a read (positional "?" values, in order), each row its
+// columns: whole numbers as qint64, reals as double, text as QString, Null
+// as a null QVariant; `columns`, when given, receives the column names.
+// Grids of tens of thousands of rows are read with it: it steps the
+// engine's own statement on the connection, several times faster than a
+// query read row by row through the driver. Throws StoreError.
+QList<QVariantList> readRows(const QSqlDatabase &db, const QString &statement, const QVariantList &values = {},
+                             QStringList *columns = nullptr);
+
 // One user action that writes several rows: BEGIN IMMEDIATE at construction,
 // ROLLBACK in the destructor unless commit() ran.
 class Transaction {

@@ -37,7 +37,7 @@ double medianMs(const std::function<void()> &f, int reps, const std::function<vo
 
 }  // namespace
 
-int runBenchmarks(const QString &dir, const QString &path)
+int runBenchmarks(const QString &dir, const QString &path, const QString &only)
 {
     setAppDir(dir);
     store::open(path);
@@ -67,6 +67,8 @@ int runBenchmarks(const QString &dir, const QString &path)
     std::printf("\n| 操作 | 核心 (ms) | 裸 SQLite (ms) | 比值 |\n|---|---:|---:|---:|\n");
     int slow = 0;
     for (const Op &op : ops) {
+        if (!only.isEmpty() && !op.name.contains(only))
+            continue;
         try {
             const double c = medianMs(op.core, op.reps, op.before);
             if (op.bare) {

@@ -69,5 +69,6 @@ void addGoodsOps(QList<Op> &ops, Bare &bare);
 void addMemberOps(QList<Op> &ops, Bare &bare, const QString &dir);
 
 // Times every operation on the store at `path` (its program folder `dir`)
-// and prints a Markdown table. Returns the process exit code.
-int runBenchmarks(const QString &dir, const QString &path);
+// and prints a Markdown table; `only`, when given, picks the operations whose
+// name contains it. Returns the process exit code.
+int runBenchmarks(const QString &dir, const QString &path, const QString &only);

@@ -187,9 +187,10 @@ void addCounterOps(QList<Op> &ops, Bare &bare, const QString &dir)
     ops.append({QStringLiteral("查找商品：模糊查询“感冒”（条码→货号→名称）"), 20,
                 [=] { finder->search(db, QStringLiteral("感冒"), true); },
                 [&bare] {
-                    bare.query("SELECT * FROM goods WHERE barcode LIKE ? ESCAPE '\\' ORDER BY rowid", {"%感冒%"});
-                    bare.query("SELECT * FROM goods WHERE goods_no LIKE ? ESCAPE '\\' ORDER BY rowid", {"%感冒%"});
-                    bare.query("SELECT * FROM goods WHERE name LIKE ? ESCAPE '\\' ORDER BY rowid", {"%感冒%"});
+                    bare.query("SELECT *, barcode LIKE ?1 ESCAPE '\\', goods_no LIKE ?1 ESCAPE '\\', name LIKE ?1"
+                               " ESCAPE '\\' FROM goods WHERE barcode LIKE ?1 ESCAPE '\\' OR goods_no LIKE ?1"
+                               " ESCAPE '\\' OR name LIKE ?1 ESCAPE '\\' ORDER BY rowid",
+                               {"%感冒%"});
                 }});
     const QDate day = QDate::currentDate().addDays(-1);
     const std::string dayText = day.toString(Qt::ISODate).toStdString();

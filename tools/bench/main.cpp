@@ -1,4 +1,4 @@
-// bench [--dir DIR] [--reuse] [--small]
+// bench [--dir DIR] [--reuse] [--small] [--only TEXT]
 // Builds a store of years of trading in DIR (default /tmp/pharmacy-bench)
 // and times the programs' operations through the core beside the bare
 // SQLite engine running the same statements on the same file.
@@ -21,6 +21,8 @@ int main(int argc, char *argv[])
     if (at > 0 && at + 1 < args.size())
         dir = args[at + 1];
     const bool reuse = args.contains(QStringLiteral("--reuse"));
+    const int onlyAt = int(args.indexOf(QStringLiteral("--only")));
+    const QString only = onlyAt > 0 && onlyAt + 1 < args.size() ? args[onlyAt + 1] : QString();
     BigStoreSize size;
     if (args.contains(QStringLiteral("--small"))) {
         size.goods = 2000;
@@ -40,5 +42,5 @@ int main(int argc, char *argv[])
         std::printf("store built: %d goods, %d members, %lld receipts, %lld lines in %.1f s\n", size.goods,
                     size.members, c.receipts, c.lines, double(t.elapsed()) / 1000.0);
     }
-    return runBenchmarks(dir, path);
+    return runBenchmarks(dir, path, only);
 }

@@ -25,15 +25,6 @@ void put32(QByteArray &b, quint32 v)
     b.append(c, 4);
 }
 
-QByteArray cellHead(quint16 row, quint16 col, quint16 format)
-{
-    QByteArray b;
-    put16(b, row);
-    put16(b, col);
-    put16(b, format);
-    return b;
-}
-
 QString dateText(const QDateTime &dt)
 {
     if (dt.time() == QTime(0, 0))
@@ -41,16 +32,50 @@ QString dateText(const QDateTime &dt)
     return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
+// Records are gathered and handed to the device in blocks: a sheet has a
+// record per cell.
+constexpr qsizetype kBlock = 1 << 16;
+
 }  // namespace
+
+BiffWriter::~BiffWriter() = default;
+
+void BiffWriter::head(quint16 type, quint16 length)
+{
+    put16(m_buf, type);
+    put16(m_buf, length);
+}
+
+void BiffWriter::cellHead(quint16 type, quint16 length, quint16 row, quint16 col, quint16 format)
+{
+    head(type, length);
+    put16(m_buf, row);
+    put16(m_buf, col);
+    put16(m_buf, format);
+}
+
+void BiffWriter::flush()
+{
+    if (m_buf.isEmpty())
+        return;
+    const qint64 n = m_out->write(m_buf);
+    const bool whole = n == m_buf.size();
+    m_buf.clear();
+    if (!whole)
+        throw ExportError(m_out->errorString());
+}
+
+void BiffWriter::done()
+{
+    if (m_buf.size() >= kBlock)
+        flush();
+}
 
 void BiffWriter::record(quint16 type, const QByteArray &data)
 {
-    QByteArray b;
-    put16(b, type);
-    put16(b, quint16(data.size()));
-    b.append(data);
-    if (m_out->write(b) != b.size())
-        throw ExportError(m_out->errorString());
+    head(type, quint16(data.size()));
+    m_buf.append(data);
+    done();
 }
 
 void BiffWriter::begin()
@@ -75,10 +100,10 @@ void BiffWriter::text(quint16 row, quint16 col, const QString &text)
     QByteArray bytes = ansi::encode(text);
     if (bytes.size() > kMaxText)
         bytes = ansi::encode(ansi::cut(text, kMaxText));
-    QByteArray d = cellHead(row, col, 0x0000);
-    put16(d, quint16(bytes.size()));
-    d.append(bytes);
-    record(0x0204, d);
+    cellHead(0x0204, quint16(8 + bytes.size()), row, col, 0x0000);
+    put16(m_buf, quint16(bytes.size()));
+    m_buf.append(bytes);
+    done();
 }
 
 void BiffWriter::integer(quint16 row, quint16 col, qint64 value)
@@ -88,31 +113,33 @@ void BiffWriter::integer(quint16 row, quint16 col, qint64 value)
         number(row, col, double(value));
         return;
     }
-    QByteArray d = cellHead(row, col, 0x0000);
-    put32(d, quint32(qint32(value) * 4 + 2));
-    record(0x027E, d);
+    cellHead(0x027E, 10, row, col, 0x0000);
+    put32(m_buf, quint32(qint32(value) * 4 + 2));
+    done();
 }
 
 void BiffWriter::number(quint16 row, quint16 col, double value)
 {
-    QByteArray d = cellHead(row, col, 0x0000);
+    cellHead(0x0203, 14, row, col, 0x0000);
     quint64 bits;
     static_assert(sizeof bits == sizeof value);
     std::memcpy(&bits, &value, sizeof bits);
     char c[8];
     qToLittleEndian(bits, c);
-    d.append(c, 8);
-    record(0x0203, d);
+    m_buf.append(c, 8);
+    done();
 }
 
 void BiffWriter::blank(quint16 row, quint16 col)
 {
-    record(0x0201, cellHead(row, col, 0x0017));
+    cellHead(0x0201, 6, row, col, 0x0017);
+    done();
 }
 
 void BiffWriter::end()
 {
-    record(0x000A, QByteArray());
+    head(0x000A, 0);
+    flush();
 }
 
 void TDS2Excel::SaveAs(const QString &fileName, bool withTitles)
@@ -208,10 +235,13 @@ void TDS2Excel::cell(BiffWriter &w, const QVariant &v, Kind kind)
         w.text(m_row, m_col, v.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
         return;
     case Kind::DateTime: {
+        // A plain date needs no time zone: it is written as it is.
+        if (type == QMetaType::QDate) {
+            w.text(m_row, m_col, v.toDate().toString(Qt::ISODate));
+            return;
+        }
         QDateTime dt;
-        if (type == QMetaType::QDate)
-            dt = v.toDate().startOfDay();
-        else if (type == QMetaType::QDateTime)
+        if (type == QMetaType::QDateTime)
             dt = v.toDateTime();
         else {
             const QString s = v.toString();

@@ -32,11 +32,17 @@ public:
     void integer(quint16 row, quint16 col, qint64 value);
     void number(quint16 row, quint16 col, double value);       // 0x0203
     void blank(quint16 row, quint16 col);                      // 0x0201, format 0x0017
-    void end();                                                // 0x000A
+    void end();                                                // 0x000A, then all is on the device
+    ~BiffWriter();
 
 private:
     void record(quint16 type, const QByteArray &data);
+    void head(quint16 type, quint16 length);
+    void cellHead(quint16 type, quint16 length, quint16 row, quint16 col, quint16 format);
+    void done();   // hands a full block to the device
+    void flush();  // throws ExportError
     QIODevice *m_out;
+    QByteArray m_buf;
 };
 
 // Writes every row of a data set (a model: one field per column, captions

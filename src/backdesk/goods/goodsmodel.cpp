@@ -164,24 +164,15 @@ void GoodsModel::select()
     if (!m_filter.isEmpty())
         statement += QStringLiteral(" WHERE ") + m_filter.where();
     statement += QStringLiteral(" ORDER BY %1 %2, rowid").arg(m_order, m_ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.prepare(statement))
-        throwStoreError(q.lastError());
-    for (int i = 0; i < m_filter.values().size(); ++i)
-        q.bindValue(i, m_filter.values().at(i));
-    if (!q.exec())
-        throwStoreError(q.lastError());
-    const int n = int(goodsFields().size());
+    QList<QVariantList> read = readRows(database(), statement, m_filter.values());
     QList<Row> rows;
-    while (q.next()) {
-        Row r;
-        r.rowid = q.value(0).toLongLong();
-        r.stored.reserve(n);
-        for (int i = 0; i < n; ++i)
-            r.stored << q.value(i + 1);
-        r.current = r.stored;
-        rows << std::move(r);
+    rows.reserve(read.size());
+    for (QVariantList &r : read) {
+        Row row;
+        row.rowid = r.takeFirst().toLongLong();
+        row.stored = std::move(r);
+        row.current = row.stored;
+        rows << std::move(row);
     }
     beginResetModel();
     m_rows = std::move(rows);

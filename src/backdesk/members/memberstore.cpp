@@ -87,18 +87,21 @@ QList<MemberRow> listMembers(const QSqlDatabase &db, const Filter &filter)
     QString statement = selectList();
     switch (filter.field) {
     case Filter::None: break;
-    case Filter::ByCard: statement += QStringLiteral(" WHERE card_id=:v"); break;
-    case Filter::ByTel: statement += QStringLiteral(" WHERE tel=:v"); break;
-    case Filter::ByName: statement += QStringLiteral(" WHERE name=:v"); break;
+    case Filter::ByCard: statement += QStringLiteral(" WHERE card_id=?"); break;
+    case Filter::ByTel: statement += QStringLiteral(" WHERE tel=?"); break;
+    case Filter::ByName: statement += QStringLiteral(" WHERE name=?"); break;
     }
     statement += QStringLiteral(" ORDER BY rowid");
-    Sql q(db, statement);
+    QVariantList values;
     if (filter.field != Filter::None)
-        q.bind(QStringLiteral(":v"), filter.value);
-    q.exec();
+        values << filter.value;
     QList<MemberRow> rows;
-    while (q.next())
-        rows << readRow(q);
+    QList<QVariantList> read = readRows(db, statement, values);
+    rows.reserve(read.size());
+    for (QVariantList &r : read) {
+        const qint64 rowid = r.takeFirst().toLongLong();
+        rows.append(MemberRow{rowid, std::move(r)});
+    }
     return rows;
 }
 

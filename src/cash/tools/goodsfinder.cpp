@@ -3,7 +3,6 @@
 #include "common/moneytext.h"
 #include "store/sql.h"
 
-#include <QSqlRecord>
 
 namespace goodsfinder {
 
@@ -17,17 +16,38 @@ const char *const kCaptions[] = {"条码", "货号", "名称", "规格", "类别
                                  "批文", "有效期", "生产厂家", "参与积分", "参与打折", "更新日期", "备注"};
 static_assert(std::size(kColumns) == GoodsList::ColumnCount && std::size(kCaptions) == GoodsList::ColumnCount);
 
-// The three searches, one per column; the column names are fixed here.
-const QString kFuzzy[] = {
-    QStringLiteral("SELECT * FROM goods WHERE barcode LIKE :p ESCAPE '\\' ORDER BY rowid"),
-    QStringLiteral("SELECT * FROM goods WHERE goods_no LIKE :p ESCAPE '\\' ORDER BY rowid"),
-    QStringLiteral("SELECT * FROM goods WHERE name LIKE :p ESCAPE '\\' ORDER BY rowid"),
-};
+// The fuzzy search reads the table once: every row that holds the text in
+// any of the three columns, with a mark per column (LIKE '%…%' cannot use an
+// index, so three passes would read 50,000 rows three times). The exact one
+// looks up each column's index in turn.
+const QString kFuzzy = QStringLiteral(
+    "SELECT *, barcode LIKE ?1 ESCAPE '\\', goods_no LIKE ?1 ESCAPE '\\', name LIKE ?1 ESCAPE '\\' FROM goods"
+    " WHERE barcode LIKE ?1 ESCAPE '\\' OR goods_no LIKE ?1 ESCAPE '\\' OR name LIKE ?1 ESCAPE '\\'"
+    " ORDER BY rowid");
 const QString kExact[] = {
-    QStringLiteral("SELECT * FROM goods WHERE barcode=:p ORDER BY rowid"),
-    QStringLiteral("SELECT * FROM goods WHERE goods_no=:p ORDER BY rowid"),
-    QStringLiteral("SELECT * FROM goods WHERE name=:p ORDER BY rowid"),
+    QStringLiteral("SELECT * FROM goods WHERE barcode=? ORDER BY rowid"),
+    QStringLiteral("SELECT * FROM goods WHERE goods_no=? ORDER BY rowid"),
+    QStringLiteral("SELECT * FROM goods WHERE name=? ORDER BY rowid"),
 };
+
+// The list's columns out of a row of the goods table (an older store may
+// lack a column: it shows empty).
+QVariantList listRow(const QVariantList &row, const QList<int> &at)
+{
+    QVariantList out;
+    out.reserve(at.size());
+    for (int i : at)
+        out << (i < 0 ? QVariant() : row.at(i));
+    return out;
+}
+
+QList<int> columnPositions(const QStringList &names)
+{
+    QList<int> at;
+    for (const char *col : kColumns)
+        at << int(names.indexOf(QString::fromLatin1(col)));
+    return at;
+}
 
 QString likeContaining(const QString &text)
 {
@@ -44,23 +64,26 @@ int GoodsList::search(const QSqlDatabase &db, const QString &text, bool fuzzy)
 {
     if (text.trimmed().isEmpty())
         return -1;
-    const QString value = fuzzy ? likeContaining(text) : text;
     QList<QVariantList> rows;
-    for (const QString &statement : fuzzy ? kFuzzy : kExact) {
-        Sql q(db, statement);
-        q.bind(QStringLiteral(":p"), value).exec();
-        const QSqlRecord rec = q.query().record();
-        while (q.next()) {
-            QVariantList row;
-            for (const char *col : kColumns) {
-                // An older store may lack a column: it shows empty.
-                const int i = rec.indexOf(QString::fromLatin1(col));
-                row << (i < 0 ? QVariant() : q.value(i));
-            }
-            rows << row;
+    QStringList names;
+    if (fuzzy) {
+        const QList<QVariantList> read = readRows(db, kFuzzy, {likeContaining(text)}, &names);
+        const QList<int> at = columnPositions(names);
+        const qsizetype marks = names.size() - 3;  // barcode, goods_no, name
+        // The first column in that order that holds the text decides.
+        for (int step = 0; step < 3 && rows.isEmpty(); ++step)
+            for (const QVariantList &r : read)
+                if (r.at(marks + step).toInt() != 0)
+                    rows << listRow(r, at);
+    } else {
+        for (const QString &statement : kExact) {
+            const QList<QVariantList> read = readRows(db, statement, {text}, &names);
+            const QList<int> at = columnPositions(names);
+            for (const QVariantList &r : read)
+                rows << listRow(r, at);
+            if (!rows.isEmpty())
+                break;
         }
-        if (!rows.isEmpty())
-            break;
     }
     beginResetModel();
     m_rows = rows;
