@@ -26,7 +26,9 @@ void addBackOfficeOps(QList<Op> &ops, Bare &bare, const QString &dir)
     ops.append({QStringLiteral("生日提醒：今天的公历与农历生日"), 30,
                 [=] { members->refresh(db, QStringLiteral("5月8日"), QStringLiteral("3月12日")); },
                 [&bare] {
-                    bare.query("select * from member where (birthday=? and coalesce(lunar,0)=0) or (birthday=? and lunar<>0)",
+                    bare.query("select card_id,name,tel,birthday,lunar,addup,exchange,buy_times,discount,fromdate,enddate,addr,"
+                               "email,status,remark from member where (birthday=? and coalesce(lunar,0)=0) or"
+                               " (birthday=? and lunar<>0)",
                                {"5月8日", "3月12日"});
                 }});
     const QString target = QDir(dir).filePath(QStringLiteral("bench-snapshot.sBAK"));

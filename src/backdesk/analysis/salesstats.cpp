@@ -58,28 +58,26 @@ bool allOperators(const QString &seller)
     return seller.isEmpty() || seller == kAllOperators;
 }
 
-Table tableOf(Sql &q, const QStringList &captions, const QSet<int> &money)
+Table tableOf(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
+              const QStringList &captions, const QSet<int> &money)
 {
     Table t;
     t.captions = captions;
     t.moneyColumns = money;
-    while (q.next()) {
-        QVariantList row;
-        for (int c = 0; c < captions.size(); ++c)
-            row << q.value(c);
-        t.rows << row;
-    }
+    t.rows = readRows(db, statement, values);
     return t;
 }
 
-Rows rowsOf(Sql &q)
+Rows rowsOf(const QSqlDatabase &db, const QString &statement, const QVariantList &values)
 {
+    QStringList names;
+    const QList<QVariantList> read = readRows(db, statement, values, &names);
     Rows out;
-    while (q.next()) {
-        const QSqlRecord rec = q.query().record();
+    out.reserve(read.size());
+    for (const QVariantList &values : read) {
         Row r;
-        for (int c = 0; c < rec.count(); ++c)
-            r.insert(rec.fieldName(c), q.value(c));
+        for (int c = 0; c < names.size(); ++c)
+            r.insert(names.at(c), values.at(c));
         out << r;
     }
     return out;
@@ -121,17 +119,16 @@ QStringList operatorChoices(const QSqlDatabase &db)
 Table dayReceipts(const QSqlDatabase &db, QDate day, const QString &seller)
 {
     QString s = QStringLiteral(
-        "SELECT order_id, card_id, total_money, total_money-total_cost, seller FROM orderlist WHERE date=:d");
-    if (!allOperators(seller))
-        s += QStringLiteral(" AND seller=:s");
+        "SELECT order_id, card_id, total_money, total_money-total_cost, seller FROM orderlist WHERE date=?");
+    QVariantList values{day};
+    if (!allOperators(seller)) {
+        s += QStringLiteral(" AND seller=?");
+        values << seller;
+    }
     s += QStringLiteral(" ORDER BY order_id");
-    Sql q(db, s);
-    q.bind(QStringLiteral(":d"), day);
-    if (!allOperators(seller))
-        q.bind(QStringLiteral(":s"), seller);
-    q.exec();
-    return tableOf(q, {QStringLiteral("流水号"), QStringLiteral("会员卡"), QStringLiteral("销售额"),
-                       QStringLiteral("毛利润"), QStringLiteral("收银员")},
+    return tableOf(db, s, values,
+                   {QStringLiteral("流水号"), QStringLiteral("会员卡"), QStringLiteral("销售额"), QStringLiteral("毛利润"),
+                    QStringLiteral("收银员")},
                    {2, 3});
 }
 
@@ -144,16 +141,14 @@ Totals dayTotals(const QSqlDatabase &db, QDate day)
 
 Table rangeReceipts(const QSqlDatabase &db, QDate from, QDate to, const QString &seller)
 {
-    QString s = QStringLiteral("SELECT order_id, total_money, seller FROM orderlist WHERE date>=:f AND date<=:t");
-    if (!allOperators(seller))
-        s += QStringLiteral(" AND seller=:s");
+    QString s = QStringLiteral("SELECT order_id, total_money, seller FROM orderlist WHERE date>=? AND date<=?");
+    QVariantList values{from, to};
+    if (!allOperators(seller)) {
+        s += QStringLiteral(" AND seller=?");
+        values << seller;
+    }
     s += QStringLiteral(" ORDER BY date, order_id");
-    Sql q(db, s);
-    q.bind(QStringLiteral(":f"), from).bind(QStringLiteral(":t"), to);
-    if (!allOperators(seller))
-        q.bind(QStringLiteral(":s"), seller);
-    q.exec();
-    return tableOf(q, {QStringLiteral("流水号"), QStringLiteral("销售额"), QStringLiteral("收银员")}, {1});
+    return tableOf(db, s, values, {QStringLiteral("流水号"), QStringLiteral("销售额"), QStringLiteral("收银员")}, {1});
 }
 
 Money columnSum(const Table &t, const QString &caption)
@@ -183,21 +178,18 @@ Totals yearTotals(const QSqlDatabase &db, int year)
 
 Rows dayReportReceipts(const QSqlDatabase &db, QDate day)
 {
-    Sql q(db, QStringLiteral("SELECT order_id, date, total_money, total_cost, seller, card_id, Sales_id "
-                             "FROM orderlist WHERE date=:d ORDER BY order_id"));
-    q.bind(QStringLiteral(":d"), day).exec();
-    return rowsOf(q);
+    return rowsOf(db, QStringLiteral("SELECT order_id, date, total_money, total_cost, seller, card_id, Sales_id "
+                             "FROM orderlist WHERE date=? ORDER BY order_id"), {day});
 }
 
 QHash<QString, Rows> dayReportLines(const QSqlDatabase &db, QDate day)
 {
-    Sql q(db, QStringLiteral("SELECT d.order_id, d.barcode, g.name AS gname, d.amount, d.unit, d.subtotal "
+    const QString statement = QStringLiteral("SELECT d.order_id, d.barcode, g.name AS gname, d.amount, d.unit, d.subtotal "
                              "FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id "
                              "LEFT JOIN goods g ON g.barcode=d.barcode "
-                             "WHERE o.date=:d ORDER BY d.order_id, d.detail_id"));
-    q.bind(QStringLiteral(":d"), day).exec();
+                             "WHERE o.date=? ORDER BY d.order_id, d.detail_id");
     QHash<QString, Rows> out;
-    for (const Row &r : rowsOf(q))
+    for (const Row &r : rowsOf(db, statement, {day}))
         out[r.value(QStringLiteral("order_id")).toString()] << r;
     return out;
 }
@@ -228,38 +220,30 @@ qint64 yearQuantity(const QSqlDatabase &db, int year)
 
 Rows monthReportRows(const QSqlDatabase &db, QDate from, QDate to)
 {
-    Sql q(db, QStringLiteral("SELECT coalesce(sum(total_money),0) AS sum1, coalesce(sum(total_money),0)-coalesce(sum(total_cost),0) AS sum2, date "
-                             "FROM orderlist WHERE date>=:f AND date<=:t GROUP BY date ORDER BY date"));
-    q.bind(QStringLiteral(":f"), from).bind(QStringLiteral(":t"), to).exec();
-    return rowsOf(q);
+    return rowsOf(db, QStringLiteral("SELECT coalesce(sum(total_money),0) AS sum1, coalesce(sum(total_money),0)-coalesce(sum(total_cost),0) AS sum2, date "
+                             "FROM orderlist WHERE date>=? AND date<=? GROUP BY date ORDER BY date"), {from, to});
 }
 
 Rows rankingRows(const QSqlDatabase &db, QDate from, QDate to)
 {
-    Sql q(db, QStringLiteral(
+    return rowsOf(db, QStringLiteral(
                   "SELECT g.goods_no, g.name, g.class_name, g.price, coalesce(sum(d.amount),0) AS sum3 "
                   "FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id "
                   "JOIN goods g ON g.barcode=d.barcode "
-                  "WHERE o.total_cost>0 AND o.date>=:f AND o.date<=:t "
-                  "GROUP BY g.goods_no, g.name, g.class_name, g.price ORDER BY sum3 DESC"));
-    q.bind(QStringLiteral(":f"), from).bind(QStringLiteral(":t"), to).exec();
-    return rowsOf(q);
+                  "WHERE o.total_cost>0 AND o.date>=? AND o.date<=? "
+                  "GROUP BY g.goods_no, g.name, g.class_name, g.price ORDER BY sum3 DESC"), {from, to});
 }
 
 Rows yearReportRows(const QSqlDatabase &db, int year)
 {
-    Sql q(db, QStringLiteral("SELECT CAST(substr(date,6,2) AS INTEGER) AS yue, coalesce(sum(total_money),0) AS sum1, "
+    return rowsOf(db, QStringLiteral("SELECT CAST(substr(date,6,2) AS INTEGER) AS yue, coalesce(sum(total_money),0) AS sum1, "
                              "coalesce(sum(total_money),0)-coalesce(sum(total_cost),0) AS sum2 "
-                             "FROM orderlist WHERE date>=:a AND date<:b GROUP BY substr(date,1,7) ORDER BY 1"));
-    q.bind(QStringLiteral(":a"), yearStart(year)).bind(QStringLiteral(":b"), yearStart(year + 1)).exec();
-    return rowsOf(q);
+                             "FROM orderlist WHERE date>=? AND date<? GROUP BY substr(date,1,7) ORDER BY 1"), {yearStart(year), yearStart(year + 1)});
 }
 
 Rows lowStockRows(const QSqlDatabase &db, int threshold)
 {
-    Sql q(db, QStringLiteral("SELECT * FROM goods WHERE bamount<=:n ORDER BY barcode"));
-    q.bind(QStringLiteral(":n"), threshold).exec();
-    return rowsOf(q);
+    return rowsOf(db, QStringLiteral("SELECT * FROM goods WHERE bamount<=? ORDER BY barcode"), {threshold});
 }
 
 int lowStockThreshold(const QSqlDatabase &db)

@@ -48,20 +48,12 @@ int MemberList::refresh(const QSqlDatabase &db, const QString &gregorian, const 
     QString columns;
     for (const char *c : kColumns)
         columns += (columns.isEmpty() ? QString() : QStringLiteral(",")) + QLatin1String(c);
-    Sql q(db, QStringLiteral("select ") + columns
-                  + QStringLiteral(" from member where (birthday=:g and coalesce(lunar,0)=0)"
-                                   " or (birthday=:l and lunar<>0)"));
     // A null text equals nothing: no lunar birthday matches then.
-    q.bind(QStringLiteral(":g"), gregorian)
-        .bind(QStringLiteral(":l"), lunar.isEmpty() ? QVariant() : QVariant(lunar))
-        .exec();
-    QList<QVariantList> rows;
-    while (q.next()) {
-        QVariantList r;
-        for (int c = 0; c < ColumnCount; ++c)
-            r << q.value(c);
-        rows << r;
-    }
+    QList<QVariantList> rows = readRows(db,
+                                        QStringLiteral("select ") + columns
+                                            + QStringLiteral(" from member where (birthday=? and coalesce(lunar,0)=0)"
+                                                             " or (birthday=? and lunar<>0)"),
+                                        {gregorian, lunar.isEmpty() ? QVariant() : QVariant(lunar)});
     beginResetModel();
     m_rows = std::move(rows);
     endResetModel();
