@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <unistd.h>
 
 void addBackOfficeOps(QList<Op> &ops, Bare &bare, const QString &dir)
 {
@@ -37,5 +38,9 @@ void addBackOfficeOps(QList<Op> &ops, Bare &bare, const QString &dir)
                 [&bare, bareTarget] {
                     QFile::remove(QString::fromStdString(bareTarget));
                     bare.query("VACUUM INTO ?", {bareTarget});
+                    // A backup is only one once it is on the disk.
+                    QFile f(QString::fromStdString(bareTarget));
+                    if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)
+                        throw std::runtime_error("fsync of the bare copy failed");
                 }});
 }

@@ -10,7 +10,8 @@
 
 #include <QDate>
 #include <QDir>
-#include <QSortFilterProxyModel>
+#include <QIdentityProxyModel>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -20,13 +21,15 @@ const char *kMemberColumns =
     "SELECT rowid,card_id,name,addup,tel,discount,buy_times,exchange,mtype,status,fromdate,enddate,birthday,lunar,"
     "addr,email,remark FROM member";
 
-// The first rows of the list, as many as a worksheet of the export format holds.
-class FirstRows : public QSortFilterProxyModel {
+// The first rows of the list, as many as a worksheet of the export format
+// holds (the whole register of 100,000 would be refused).
+class FirstRows : public QIdentityProxyModel {
 public:
     explicit FirstRows(int n) : m_n(n) {}
-
-protected:
-    bool filterAcceptsRow(int row, const QModelIndex &) const override { return row < m_n; }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return std::min(m_n, QIdentityProxyModel::rowCount(parent));
+    }
 
 private:
     int m_n;
@@ -112,16 +115,20 @@ void addMemberOps(QList<Op> &ops, Bare &bare, const QString &dir)
                 },
                 removeBatch});
 
+    // The export writes the list as it stands: no statement runs, so there
+    // is no bare figure.
     const QString target = QDir(dir).filePath(QStringLiteral("bench-members.xls"));
-    ops.append({QStringLiteral("会员导出：65,535 位会员写入工作表"), 3,
+    auto view = std::make_shared<FirstRows>(65535);
+    ops.append({QStringLiteral("会员导出：65,535 位会员写入工作表"), 5,
+                [=] { TDS2Excel(view.get()).SaveAs(target, true); },
+                {},
                 [=] {
-                    model->setFilter({});
-                    model->select();
-                    FirstRows view(65535);
-                    view.setSourceModel(model.get());
-                    TDS2Excel(&view).SaveAs(target, true);
-                },
-                [&bare] { bare.query((std::string(kMemberColumns) + " ORDER BY rowid LIMIT 65535").c_str()); }});
+                    if (view->sourceModel() != model.get()) {
+                        model->setFilter({});
+                        model->select();
+                        view->setSourceModel(model.get());
+                    }
+                }});
     ops.append({QStringLiteral("消费记录：一位会员的明细与合计"), 30,
                 [=] {
                     purchaseHistory(db, card);

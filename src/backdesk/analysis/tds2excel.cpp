@@ -11,18 +11,30 @@
 
 namespace {
 
-void put16(QByteArray &b, quint16 v)
+void put16(std::string &b, quint16 v)
 {
     char c[2];
     qToLittleEndian(v, c);
     b.append(c, 2);
 }
 
-void put32(QByteArray &b, quint32 v)
+void put32(std::string &b, quint32 v)
 {
     char c[4];
     qToLittleEndian(v, c);
     b.append(c, 4);
+}
+
+// "yyyy-MM-dd" without the general formatter: a sheet may hold a date per row.
+QString isoDate(QDate d)
+{
+    int y, m, day;
+    d.getDate(&y, &m, &day);
+    if (y < 1 || y > 9999)
+        return d.toString(Qt::ISODate);
+    const char text[10] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10),
+                           '-', char('0' + m / 10), char('0' + m % 10), '-', char('0' + day / 10), char('0' + day % 10)};
+    return QString::fromLatin1(text, 10);
 }
 
 QString dateText(const QDateTime &dt)
@@ -56,10 +68,10 @@ void BiffWriter::cellHead(quint16 type, quint16 length, quint16 row, quint16 col
 
 void BiffWriter::flush()
 {
-    if (m_buf.isEmpty())
+    if (m_buf.empty())
         return;
-    const qint64 n = m_out->write(m_buf);
-    const bool whole = n == m_buf.size();
+    const qint64 n = m_out->write(m_buf.data(), qint64(m_buf.size()));
+    const bool whole = n == qint64(m_buf.size());
     m_buf.clear();
     if (!whole)
         throw ExportError(m_out->errorString());
@@ -67,30 +79,22 @@ void BiffWriter::flush()
 
 void BiffWriter::done()
 {
-    if (m_buf.size() >= kBlock)
+    if (qsizetype(m_buf.size()) >= kBlock)
         flush();
-}
-
-void BiffWriter::record(quint16 type, const QByteArray &data)
-{
-    head(type, quint16(data.size()));
-    m_buf.append(data);
-    done();
 }
 
 void BiffWriter::begin()
 {
-    QByteArray d;
-    put16(d, 0x0000);  // version
-    put16(d, 0x0010);  // worksheet
-    put16(d, 0x0000);
-    put16(d, 0x0000);
-    record(0x0809, d);
+    head(0x0809, 8);
+    put16(m_buf, 0x0000);  // version
+    put16(m_buf, 0x0010);  // worksheet
+    put16(m_buf, 0x0000);
+    put16(m_buf, 0x0000);
     // The code page of the text cells (GBK); without it readers take them
     // for Latin-1 and show Chinese garbled.
-    QByteArray cp;
-    put16(cp, 936);
-    record(0x0042, cp);
+    head(0x0042, 2);
+    put16(m_buf, 936);
+    done();
 }
 
 void BiffWriter::text(quint16 row, quint16 col, const QString &text)
@@ -102,7 +106,7 @@ void BiffWriter::text(quint16 row, quint16 col, const QString &text)
         bytes = ansi::encode(ansi::cut(text, kMaxText));
     cellHead(0x0204, quint16(8 + bytes.size()), row, col, 0x0000);
     put16(m_buf, quint16(bytes.size()));
-    m_buf.append(bytes);
+    m_buf.append(bytes.constData(), size_t(bytes.size()));
     done();
 }
 
@@ -237,7 +241,7 @@ void TDS2Excel::cell(BiffWriter &w, const QVariant &v, Kind kind)
     case Kind::DateTime: {
         // A plain date needs no time zone: it is written as it is.
         if (type == QMetaType::QDate) {
-            w.text(m_row, m_col, v.toDate().toString(Qt::ISODate));
+            w.text(m_row, m_col, isoDate(v.toDate()));
             return;
         }
         QDateTime dt;

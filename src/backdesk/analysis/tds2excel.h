@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <stdexcept>
+#include <string>
 
 class QAbstractItemModel;
 class QIODevice;
@@ -36,13 +37,12 @@ public:
     ~BiffWriter();
 
 private:
-    void record(quint16 type, const QByteArray &data);
     void head(quint16 type, quint16 length);
     void cellHead(quint16 type, quint16 length, quint16 row, quint16 col, quint16 format);
     void done();   // hands a full block to the device
     void flush();  // throws ExportError
     QIODevice *m_out;
-    QByteArray m_buf;
+    std::string m_buf;
 };
 
 // Writes every row of a data set (a model: one field per column, captions
