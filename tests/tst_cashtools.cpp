@@ -7,6 +7,7 @@
 #include "common/ansitext.h"
 #include "platform/printerport.h"
 #include "store/sql.h"
+#include "store/store.h"
 #include "support/modal.h"
 #include "support/testsupport.h"
 
@@ -19,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 
@@ -90,6 +93,8 @@ private slots:
         QTest::addColumn<QStringList>("barcodes");
         QTest::newRow("fuzzy: barcode wins over names") << "12" << true << QStringList{QStringLiteral("6912")};
         QTest::newRow("fuzzy: article number") << "AB" << true << QStringList{QStringLiteral("555"), QStringLiteral("777")};
+        QTest::newRow("fuzzy: case of ASCII letters ignored") << "ab-" << true
+                                                              << QStringList{QStringLiteral("555"), QStringLiteral("777")};
         QTest::newRow("fuzzy: part of a name") << "感冒" << true << QStringList{QStringLiteral("6912"), QStringLiteral("555")};
         QTest::newRow("fuzzy: nothing") << "止咳" << true << QStringList{};
         QTest::newRow("fuzzy: % is a plain character") << "%" << true << QStringList{QStringLiteral("888")};
@@ -112,13 +117,56 @@ private slots:
         addGoods(s, QStringLiteral("777"), QStringLiteral("AB-2"), QStringLiteral("维生素C"));
         addGoods(s, QStringLiteral("888"), QStringLiteral("Z9"), QStringLiteral("酒精75%"));
         addGoods(s, QStringLiteral("999"), QStringLiteral("Q1"), QStringLiteral("O'Brien膏"));
+        // The same through the key list and, on a store without its token,
+        // through the statement.
+        for (bool keyList : {true, false}) {
+            if (!keyList)
+                s.exec(QStringLiteral("DROP TABLE goods_keys"));
+            goodsfinder::GoodsList list;
+            QAbstractItemModelTester tester(&list);
+            QCOMPARE(list.search(s.db(), text, fuzzy), int(barcodes.size()));
+            QStringList found;
+            for (int r = 0; r < list.rowCount(); ++r)
+                found << list.barcodeAt(r);
+            QCOMPARE(found, barcodes);
+        }
+    }
+
+    // The finder keeps the goods' keys between searches; whatever another
+    // program adds, renames or deletes is seen at the next search, and the
+    // rows shown are read as they are shown.
+    void finderFollowsOtherPrograms()
+    {
+        TestStore s;
+        for (int i = 0; i < 70; ++i)
+            addGoods(s, QStringLiteral("69%1").arg(i, 3, 10, QLatin1Char('0')), QString(), QStringLiteral("感冒药%1").arg(i));
+        addGoods(s, QStringLiteral("7001"), QString(), QStringLiteral("维生素"));
         goodsfinder::GoodsList list;
-        QAbstractItemModelTester tester(&list);
-        QCOMPARE(list.search(s.db(), text, fuzzy), int(barcodes.size()));
-        QStringList found;
-        for (int r = 0; r < list.rowCount(); ++r)
-            found << list.barcodeAt(r);
-        QCOMPARE(found, barcodes);
+        QCOMPARE(list.search(s.db(), QStringLiteral("感冒"), true), 70);
+        QCOMPARE(list.barcodeAt(69), QStringLiteral("69069"));  // a later block
+
+        QSqlDatabase other = store::open(s.path(), QStringLiteral("backdesk"));
+        const auto run = [&other](const QString &statement) {
+            QSqlQuery q(other);
+            QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+        };
+        run(QStringLiteral("UPDATE goods SET name='感冒灵' WHERE barcode='7001'"));
+        run(QStringLiteral("UPDATE goods SET name='止咳糖浆' WHERE barcode='69000'"));
+        QCOMPARE(list.search(s.db(), QStringLiteral("感冒"), true), 70);
+        QCOMPARE(list.barcodeAt(0), QStringLiteral("69001"));
+        QCOMPARE(list.barcodeAt(69), QStringLiteral("7001"));
+        run(QStringLiteral("INSERT INTO goods(barcode,name) VALUES('AB9','新感冒片')"));
+        QCOMPARE(list.search(s.db(), QStringLiteral("感冒"), true), 71);
+
+        // Stock sold meanwhile shows as it is when the row is shown; a row
+        // deleted after the search stays empty.
+        QCOMPARE(list.search(s.db(), QStringLiteral("感冒药1"), true), 11);
+        run(QStringLiteral("UPDATE goods SET bamount=2 WHERE barcode='69001'"));
+        run(QStringLiteral("DELETE FROM goods WHERE barcode='69010'"));
+        QCOMPARE(list.index(0, goodsfinder::GoodsList::BAmount).data().toString(), QStringLiteral("2"));
+        QCOMPARE(list.barcodeAt(1), QString());
+        other = QSqlDatabase();
+        store::close(QStringLiteral("backdesk"));
     }
 
     void finderShowsColumns()

@@ -157,6 +157,16 @@ const char *const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS ix_sales_no ON sales(sales_No)",
     "CREATE INDEX IF NOT EXISTS ix_goodschange_barcode ON goodschange(barcode)",
     "CREATE INDEX IF NOT EXISTS ix_goodschange_date ON goodschange(change_date)",
+    // A token that changes whenever a goods item's barcode, number or name
+    // may have changed, by whichever program or tool wrote it: the counter's
+    // finder keeps those keys in memory while the token stands.
+    "CREATE TABLE IF NOT EXISTS goods_keys(version INTEGER NOT NULL)",
+    "CREATE TRIGGER IF NOT EXISTS tr_goods_keys_insert AFTER INSERT ON goods"
+    " BEGIN UPDATE goods_keys SET version=random(); END",
+    "CREATE TRIGGER IF NOT EXISTS tr_goods_keys_delete AFTER DELETE ON goods"
+    " BEGIN UPDATE goods_keys SET version=random(); END",
+    "CREATE TRIGGER IF NOT EXISTS tr_goods_keys_update AFTER UPDATE OF barcode, goods_no, name ON goods"
+    " BEGIN UPDATE goods_keys SET version=random(); END",
 };
 
 // Tables the programs keep open during a run; a store that lacks one is not
@@ -256,6 +266,11 @@ void ensureIndexes(const QSqlDatabase &db)
 {
     for (const char *s : kIndexes)
         tryExec(db, QString::fromLatin1(s));
+    // The token's one row; written only when missing, so that opening does
+    // not wait for a counter's checkout.
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT 1 FROM goods_keys")) && !q.next())
+        tryExec(db, QStringLiteral("INSERT INTO goods_keys(version) SELECT random() WHERE NOT EXISTS(SELECT 1 FROM goods_keys)"));
 }
 
 void createLegacyTables(const QSqlDatabase &db)

@@ -185,7 +185,11 @@ void addCounterOps(QList<Op> &ops, Bare &bare, const QString &dir)
 
     auto finder = std::make_shared<goodsfinder::GoodsList>();
     ops.append({QStringLiteral("查找商品：模糊查询“感冒”（条码→货号→名称）"), 20,
-                [=] { finder->search(db, QStringLiteral("感冒"), true); },
+                [=] {
+                    // the search and the rows the dialog shows first
+                    if (finder->search(db, QStringLiteral("感冒"), true) > 0)
+                        finder->barcodeAt(0);
+                },
                 [&bare] {
                     bare.query("SELECT *, barcode LIKE ?1 ESCAPE '\\', goods_no LIKE ?1 ESCAPE '\\', name LIKE ?1"
                                " ESCAPE '\\' FROM goods WHERE barcode LIKE ?1 ESCAPE '\\' OR goods_no LIKE ?1"

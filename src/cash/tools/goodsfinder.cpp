@@ -3,6 +3,9 @@
 #include "common/moneytext.h"
 #include "store/sql.h"
 
+#include <QHash>
+#include <optional>
+#include <span>
 
 namespace goodsfinder {
 
@@ -16,10 +19,10 @@ const char *const kCaptions[] = {"条码", "货号", "名称", "规格", "类别
                                  "批文", "有效期", "生产厂家", "参与积分", "参与打折", "更新日期", "备注"};
 static_assert(std::size(kColumns) == GoodsList::ColumnCount && std::size(kCaptions) == GoodsList::ColumnCount);
 
-// The fuzzy search reads the table once: every row that holds the text in
-// any of the three columns, with a mark per column (LIKE '%…%' cannot use an
-// index, so three passes would read 50,000 rows three times). The exact one
-// looks up each column's index in turn.
+// Without the key list (a store that keeps no key token) the fuzzy search
+// reads the table once: every row that holds the text in any of the three
+// columns, with a mark per column (LIKE '%…%' cannot use an index). The
+// exact one looks up each column's index in turn.
 const QString kFuzzy = QStringLiteral(
     "SELECT *, barcode LIKE ?1 ESCAPE '\\', goods_no LIKE ?1 ESCAPE '\\', name LIKE ?1 ESCAPE '\\' FROM goods"
     " WHERE barcode LIKE ?1 ESCAPE '\\' OR goods_no LIKE ?1 ESCAPE '\\' OR name LIKE ?1 ESCAPE '\\'"
@@ -58,6 +61,88 @@ QString likeContaining(const QString &text)
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
+// LIKE ignores the case of ASCII letters only.
+QString foldAscii(QString text)
+{
+    for (QChar &c : text)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return text;
+}
+
+// Barcode, number and name of every goods item, kept between searches
+// while the store's key token stays the same: a fuzzy search then needs no
+// pass over the table, only the rows it found.
+struct KeyList {
+    qint64 version = 0;
+    QList<qint64> rowids;
+    QList<QString> keys[3];  // folded
+};
+
+QHash<QString, KeyList> &keyLists()
+{
+    static QHash<QString, KeyList> lists;
+    return lists;
+}
+
+// The rowids of the first of the three columns that holds the text, in
+// rowid order; nullopt when the store keeps no key token (an older store
+// not opened by this version yet).
+std::optional<QList<qint64>> fuzzyMatches(const QSqlDatabase &db, const QString &text)
+{
+    QList<QVariantList> token;
+    try {
+        token = readRows(db, QStringLiteral("SELECT version FROM goods_keys"));
+    } catch (const StoreError &) {
+        return std::nullopt;
+    }
+    if (token.isEmpty())
+        return std::nullopt;
+    const qint64 version = token.first().first().toLongLong();
+    KeyList &list = keyLists()[db.connectionName() + QLatin1Char('|') + db.databaseName()];
+    if (list.rowids.isEmpty() || list.version != version) {
+        KeyList fresh;
+        fresh.version = version;
+        const QList<QVariantList> rows =
+            readRows(db, QStringLiteral("SELECT rowid, barcode, goods_no, name FROM goods ORDER BY rowid"));
+        fresh.rowids.reserve(rows.size());
+        for (auto &k : fresh.keys)
+            k.reserve(rows.size());
+        for (const QVariantList &r : rows) {
+            fresh.rowids << r.at(0).toLongLong();
+            for (int c = 0; c < 3; ++c)
+                fresh.keys[c] << foldAscii(r.at(c + 1).toString());
+        }
+        list = std::move(fresh);
+    }
+    const QString needle = foldAscii(text);
+    QList<qint64> found;
+    for (int c = 0; c < 3 && found.isEmpty(); ++c)
+        for (qsizetype i = 0; i < list.rowids.size(); ++i)
+            if (list.keys[c].at(i).contains(needle))
+                found << list.rowids.at(i);
+    return found;
+}
+
+// The list's rows of these goods items, by rowid; an item deleted since the
+// keys were read is missing.
+QHash<qint64, QVariantList> rowsById(const QSqlDatabase &db, std::span<const qint64> rowids)
+{
+    QByteArray ids = "[";
+    for (qint64 id : rowids)
+        ids += QByteArray::number(id) + ',';
+    ids.back() = ']';
+    QStringList names;
+    const QList<QVariantList> read =
+        readRows(db, QStringLiteral("SELECT rowid, * FROM goods WHERE rowid IN (SELECT value FROM json_each(?))"),
+                 {QString::fromLatin1(ids)}, &names);
+    const QList<int> at = columnPositions(names);
+    QHash<qint64, QVariantList> out;
+    for (const QVariantList &r : read)
+        out.insert(r.at(0).toLongLong(), listRow(r, at));
+    return out;
+}
+
 }  // namespace
 
 int GoodsList::search(const QSqlDatabase &db, const QString &text, bool fuzzy)
@@ -65,8 +150,14 @@ int GoodsList::search(const QSqlDatabase &db, const QString &text, bool fuzzy)
     if (text.trimmed().isEmpty())
         return -1;
     QList<QVariantList> rows;
+    QList<qint64> ids;
     QStringList names;
-    if (fuzzy) {
+    const std::optional<QList<qint64>> matches = fuzzy ? fuzzyMatches(db, text) : std::nullopt;
+    if (matches) {
+        // The rows are read as the list shows them, a block at a time.
+        ids = *matches;
+        rows.resize(ids.size());
+    } else if (fuzzy) {
         const QList<QVariantList> read = readRows(db, kFuzzy, {likeContaining(text)}, &names);
         const QList<int> at = columnPositions(names);
         const qsizetype marks = names.size() - 3;  // barcode, goods_no, name
@@ -86,7 +177,9 @@ int GoodsList::search(const QSqlDatabase &db, const QString &text, bool fuzzy)
         }
     }
     beginResetModel();
-    m_rows = rows;
+    m_connection = db.connectionName();
+    m_rows = std::move(rows);
+    m_ids = std::move(ids);
     endResetModel();
     return int(m_rows.size());
 }
@@ -95,12 +188,35 @@ void GoodsList::clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_ids.clear();
     endResetModel();
 }
 
-QString GoodsList::barcodeAt(int row) const
+const QVariantList &GoodsList::row(int r) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows[row][Barcode].toString() : QString();
+    if (!m_ids.isEmpty() && m_rows[r].isEmpty()) {
+        constexpr int kBlock = 64;
+        const int first = r - r % kBlock;
+        const int n = int(std::min<qsizetype>(kBlock, m_ids.size() - first));
+        QHash<qint64, QVariantList> read;
+        try {
+            read = rowsById(QSqlDatabase::database(m_connection, false),
+                            std::span<const qint64>(m_ids.constData() + first, size_t(n)));
+        } catch (const StoreError &e) {
+            qWarning("goods finder: %s", qPrintable(e.storeText()));
+        }
+        for (int i = first; i < first + n; ++i) {
+            QVariantList values = read.value(m_ids.at(i));
+            // A goods item deleted since the search keeps an empty row.
+            m_rows[i] = values.isEmpty() ? QVariantList(ColumnCount) : std::move(values);
+        }
+    }
+    return m_rows.at(r);
+}
+
+QString GoodsList::barcodeAt(int r) const
+{
+    return r >= 0 && r < m_rows.size() ? row(r).at(Barcode).toString() : QString();
 }
 
 int GoodsList::rowCount(const QModelIndex &parent) const
@@ -117,7 +233,7 @@ QVariant GoodsList::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const QVariant &v = m_rows[index.row()][index.column()];
+    const QVariant &v = row(index.row()).at(index.column());
     if (role == Qt::UserRole)
         return v;
     if (role == Qt::TextAlignmentRole) {

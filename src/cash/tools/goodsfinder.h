@@ -32,7 +32,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    QList<QVariantList> m_rows;
+    const QVariantList &row(int r) const;
+
+    QString m_connection;
+    // Found through the key list: the goods' rowids, and their rows as far
+    // as the list has shown them (an empty row is not read yet).
+    QList<qint64> m_ids;
+    mutable QList<QVariantList> m_rows;
 };
 
 // "n项结果符合查询要求"
