@@ -198,6 +198,38 @@ QList<QVariantList> readRows(const QSqlDatabase &db, const QString &statement, c
     return rows;
 }
 
+qint64 RowView::integer(int column) const
+{
+    return sqlite3_column_int64(static_cast<sqlite3_stmt *>(m_st), column);
+}
+
+QByteArrayView RowView::utf8(int column) const
+{
+    auto *st = static_cast<sqlite3_stmt *>(m_st);
+    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
+    return t ? QByteArrayView(t, sqlite3_column_bytes(st, column)) : QByteArrayView();
+}
+
+void forEachRow(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
+                const std::function<void(const RowView &)> &row)
+{
+    sqlite3 *h = engineHandle(db);
+    if (!h)
+        throw StoreError(StoreError::Kind::Other, QStringLiteral("not a connection of the SQLite driver"));
+    const QByteArray sql = statement.toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    int rc = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &raw, nullptr);
+    std::unique_ptr<sqlite3_stmt, Finalize> st(raw);
+    if (rc != SQLITE_OK)
+        throwEngineError(h, rc);
+    for (int i = 0; i < values.size(); ++i)
+        bindValue(h, raw, i + 1, values.at(i));
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        row(RowView(raw));
+    if (rc != SQLITE_DONE)
+        throwEngineError(h, rc);
+}
+
 Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
 {
     Sql::run(m_db, QStringLiteral("BEGIN IMMEDIATE"));

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <stdexcept>
 
 // A failing store statement. Windows turn it into the Chinese message their
@@ -61,6 +62,22 @@ private:
 // query read row by row through the driver. Throws StoreError.
 QList<QVariantList> readRows(const QSqlDatabase &db, const QString &statement, const QVariantList &values = {},
                              QStringList *columns = nullptr);
+
+// One row of forEachRow, valid during the call only.
+class RowView {
+public:
+    explicit RowView(void *statement) : m_st(statement) {}
+    qint64 integer(int column) const;
+    QByteArrayView utf8(int column) const;  // the stored text as it is; empty for Null
+
+private:
+    void *m_st;
+};
+// Calls `row` for every row of a read without making a value per column:
+// for large reads that keep only some columns, in their own form. Throws
+// StoreError.
+void forEachRow(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
+                const std::function<void(const RowView &)> &row);
 
 // One user action that writes several rows: BEGIN IMMEDIATE at construction,
 // ROLLBACK in the destructor unless commit() ran.

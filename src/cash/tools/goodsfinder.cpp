@@ -4,6 +4,7 @@
 #include "store/sql.h"
 
 #include <QHash>
+#include <algorithm>
 #include <optional>
 #include <span>
 
@@ -64,19 +65,67 @@ QString likeContaining(const QString &text)
 // LIKE ignores the case of ASCII letters only.
 QString foldAscii(QString text)
 {
+    const auto upper = [](QChar c) { return c.unicode() >= 'A' && c.unicode() <= 'Z'; };
+    if (std::none_of(text.cbegin(), text.cend(), upper))
+        return text;  // no copy of the usual text
     for (QChar &c : text)
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+        if (upper(c))
             c = QChar(c.unicode() + ('a' - 'A'));
     return text;
 }
 
 // Barcode, number and name of every goods item, kept between searches
 // while the store's key token stays the same: a fuzzy search then needs no
-// pass over the table, only the rows it found.
+// pass over the table, only the rows it shows. Each column is one text of
+// all items' values, folded and each closed by a separator, so that a
+// search is one scan of it.
 struct KeyList {
+    static constexpr QChar kEnd = QChar(0x1F);
     qint64 version = 0;
+    bool loaded = false;
     QList<qint64> rowids;
-    QList<QString> keys[3];  // folded
+    QString keys[3];
+    QList<qsizetype> ends[3];  // where item i's value ends in keys[c]
+
+    void load(const QSqlDatabase &db, qint64 token)
+    {
+        QByteArray raw[3];
+        QList<qsizetype> rawEnds[3];
+        QList<qint64> ids;
+        ids.reserve(rowids.size());
+        forEachRow(db, QStringLiteral("SELECT rowid, barcode, goods_no, name FROM goods ORDER BY rowid"), {},
+                   [&](const RowView &r) {
+                       ids << r.integer(0);
+                       for (int c = 0; c < 3; ++c) {
+                           raw[c].append(r.utf8(c + 1));
+                           raw[c].append(char(kEnd.unicode()));
+                       }
+                   });
+        for (int c = 0; c < 3; ++c) {
+            keys[c] = foldAscii(QString::fromUtf8(raw[c]));
+            ends[c].clear();
+            ends[c].reserve(ids.size());
+            for (qsizetype i = keys[c].indexOf(kEnd); i >= 0; i = keys[c].indexOf(kEnd, i + 1))
+                ends[c] << i;
+        }
+        rowids = std::move(ids);
+        version = token;
+        loaded = true;
+    }
+
+    // Items whose value in column c holds the needle, in rowid order.
+    QList<qint64> find(int c, const QString &needle) const
+    {
+        QList<qint64> found;
+        qsizetype last = -1;
+        for (qsizetype at = keys[c].indexOf(needle); at >= 0; at = keys[c].indexOf(needle, at + 1)) {
+            const auto item = qsizetype(std::upper_bound(ends[c].cbegin(), ends[c].cend(), at) - ends[c].cbegin());
+            if (item != last && item < rowids.size())
+                found << rowids.at(item);
+            last = item;
+        }
+        return found;
+    }
 };
 
 QHash<QString, KeyList> &keyLists()
@@ -90,6 +139,8 @@ QHash<QString, KeyList> &keyLists()
 // not opened by this version yet).
 std::optional<QList<qint64>> fuzzyMatches(const QSqlDatabase &db, const QString &text)
 {
+    if (text.contains(KeyList::kEnd))
+        return std::nullopt;
     QList<QVariantList> token;
     try {
         token = readRows(db, QStringLiteral("SELECT version FROM goods_keys"));
@@ -100,27 +151,12 @@ std::optional<QList<qint64>> fuzzyMatches(const QSqlDatabase &db, const QString 
         return std::nullopt;
     const qint64 version = token.first().first().toLongLong();
     KeyList &list = keyLists()[db.connectionName() + QLatin1Char('|') + db.databaseName()];
-    if (list.rowids.isEmpty() || list.version != version) {
-        KeyList fresh;
-        fresh.version = version;
-        const QList<QVariantList> rows =
-            readRows(db, QStringLiteral("SELECT rowid, barcode, goods_no, name FROM goods ORDER BY rowid"));
-        fresh.rowids.reserve(rows.size());
-        for (auto &k : fresh.keys)
-            k.reserve(rows.size());
-        for (const QVariantList &r : rows) {
-            fresh.rowids << r.at(0).toLongLong();
-            for (int c = 0; c < 3; ++c)
-                fresh.keys[c] << foldAscii(r.at(c + 1).toString());
-        }
-        list = std::move(fresh);
-    }
+    if (!list.loaded || list.version != version)
+        list.load(db, version);
     const QString needle = foldAscii(text);
     QList<qint64> found;
     for (int c = 0; c < 3 && found.isEmpty(); ++c)
-        for (qsizetype i = 0; i < list.rowids.size(); ++i)
-            if (list.keys[c].at(i).contains(needle))
-                found << list.rowids.at(i);
+        found = list.find(c, needle);
     return found;
 }
 
