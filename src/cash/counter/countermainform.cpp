@@ -286,6 +286,8 @@ bool TmainForm::RecallSale(const QString &serial)
     // No member, salesperson or tendered cash comes back with it.
     ResetCounter();
     m_sale->lines = std::move(lines);
+    if (m_list->width() > 500)
+        m_list->setColumnWidth(SaleLine::Name, m_list->width() - 500);
     RecalcTotals(*m_sale);
     showSale();
     return true;
