@@ -753,6 +753,19 @@ private slots:
         setAppDir(c.ts.dir());
         QVERIFY(c.ts.msgs.last().startsWith(u"挂单失败，本单仍在收银台上："_s));
         QCOMPARE(c.lines(), QStringList{u"6901||1|￥10.00"_s});
+
+        // A held sale whose line file is gone: the sale on the counter stays
+        // and so does the entry.
+        QTest::keyClick(c.barcode(), Qt::Key_F11);
+        QCOMPARE(c.lines(), QStringList());
+        const held::Entry e = held::readIndex(c.ts.dir()).entries.at(0);
+        QFile::remove(held::lineFilePath(c.ts.dir(), e.no));
+        c.scan(u"6903"_s);
+        onDialog([](QWidget *m) { QTest::keyClick(child<QTreeWidget>(m, u"gdListView"_s), Qt::Key_Return); });
+        QTest::keyClick(c.barcode(), Qt::Key_F12);
+        QVERIFY(c.ts.msgs.last().contains(e.no));
+        QCOMPARE(c.lines(), QStringList{u"6903||1|￥5.00"_s});
+        QCOMPARE(held::readIndex(c.ts.dir()).entries, QList<held::Entry>{e});
     }
 
     // F6 sells split units onto the counter; the quantity key and a double
