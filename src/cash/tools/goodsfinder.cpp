@@ -134,29 +134,38 @@ QHash<QString, KeyList> &keyLists()
     return lists;
 }
 
-// The rowids of the first of the three columns that holds the text, in
-// rowid order; nullopt when the store keeps no key token (an older store
-// not opened by this version yet).
-std::optional<QList<qint64>> fuzzyMatches(const QSqlDatabase &db, const QString &text)
+// The key list of the store as it stands now; null when the store keeps no
+// key token (an older store not opened by this version yet).
+const KeyList *currentKeys(const QSqlDatabase &db)
 {
-    if (text.contains(KeyList::kEnd))
-        return std::nullopt;
     QList<QVariantList> token;
     try {
         token = readRows(db, QStringLiteral("SELECT version FROM goods_keys"));
     } catch (const StoreError &) {
-        return std::nullopt;
+        return nullptr;
     }
     if (token.isEmpty())
-        return std::nullopt;
+        return nullptr;
     const qint64 version = token.first().first().toLongLong();
     KeyList &list = keyLists()[db.connectionName() + QLatin1Char('|') + db.databaseName()];
     if (!list.loaded || list.version != version)
         list.load(db, version);
+    return &list;
+}
+
+// The rowids of the first of the three columns that holds the text, in
+// rowid order; nullopt when there is no key list to search.
+std::optional<QList<qint64>> fuzzyMatches(const QSqlDatabase &db, const QString &text)
+{
+    if (text.contains(KeyList::kEnd))
+        return std::nullopt;
+    const KeyList *list = currentKeys(db);
+    if (!list)
+        return std::nullopt;
     const QString needle = foldAscii(text);
     QList<qint64> found;
     for (int c = 0; c < 3 && found.isEmpty(); ++c)
-        found = list.find(c, needle);
+        found = list->find(c, needle);
     return found;
 }
 
@@ -180,6 +189,15 @@ QHash<qint64, QVariantList> rowsById(const QSqlDatabase &db, std::span<const qin
 }
 
 }  // namespace
+
+void loadKeys(const QSqlDatabase &db)
+{
+    try {
+        currentKeys(db);
+    } catch (const StoreError &e) {
+        qWarning("goods finder: %s", qPrintable(e.storeText()));
+    }
+}
 
 int GoodsList::search(const QSqlDatabase &db, const QString &text, bool fuzzy)
 {

@@ -41,6 +41,10 @@ private:
     mutable QList<QVariantList> m_rows;
 };
 
+// Reads the goods keys the fuzzy search keeps in memory now (at start-up),
+// so that the first search need not. Errors only leave them unread.
+void loadKeys(const QSqlDatabase &db);
+
 // "n项结果符合查询要求"
 QString countText(int rows);
 

@@ -4,6 +4,7 @@
 #include "cash/shell/cashini.h"
 #include "cash/shell/mainform.h"
 #include "cash/shell/splashform.h"
+#include "cash/tools/goodsfinder.h"
 #include "common/messages.h"
 #include "common/ui/loginform.h"
 #include "store/store.h"
@@ -49,6 +50,7 @@ int runCash()
     {
         TmainForm main;
         main.createBirthRemind();
+        goodsfinder::loadKeys(store::db());  // while the splash is up
         delete splash;
         main.show();
         code = QApplication::exec();
