@@ -204,6 +204,4 @@ void ResetCounter(Sale &sale)
     sale.pointsBefore = 0;
     sale.memberType.clear();
     sale.memberAttached = false;
-    sale.salesId = -1;
-    sale.salesName.clear();
 }

@@ -37,8 +37,6 @@ struct Sale {
     QString change;
 
     int entryStage = 1;      // 1 entering goods, 2 taking payment, 3 ready to record
-    qint64 salesId = -1;     // attached salesperson, -1 for none
-    QString salesName;
 
     bool isEmpty() const { return lines.isEmpty(); }
     // The member discount as a number: disRate, or 100 when empty or not a number.
@@ -102,5 +100,6 @@ inline const QString kShortCashText = QStringLiteral("金额不够，请确认�
 
 // Empties the lines, totals and member and payment fields.
 void ClearSale(Sale &sale);
-// After a sale is recorded: ClearSale, then stage 1, no member, no salesperson.
+// After a sale is recorded: ClearSale, then stage 1, no member (the window
+// ends the salesperson, kept in cashGlobals()).
 void ResetCounter(Sale &sale);
