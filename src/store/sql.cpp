@@ -2,7 +2,6 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlRecord>
 #include <sqlite3.h>
 #include <memory>
 
@@ -57,7 +56,7 @@ void Sql::run(const QSqlDatabase &db, const QString &statement)
 namespace {
 
 // The engine's handle of a connection; null when the driver is not the
-// SQLite one (then the reads go through the driver).
+// SQLite one.
 sqlite3 *engineHandle(const QSqlDatabase &db)
 {
     const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
@@ -129,73 +128,9 @@ struct Finalize {
 
 }  // namespace
 
-QList<QVariantList> readRows(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
-                             QStringList *columns)
+int RowView::count() const
 {
-    QList<QVariantList> rows;
-    sqlite3 *h = engineHandle(db);
-    if (!h) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.prepare(statement))
-            throwStoreError(q.lastError());
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values.at(i));
-        if (!q.exec())
-            throwStoreError(q.lastError());
-        const QSqlRecord rec = q.record();
-        const int n = rec.count();
-        if (columns) {
-            columns->clear();
-            for (int c = 0; c < n; ++c)
-                *columns << rec.fieldName(c);
-        }
-        while (q.next()) {
-            QVariantList row;
-            row.reserve(n);
-            for (int c = 0; c < n; ++c)
-                row << q.value(c);
-            rows << std::move(row);
-        }
-        return rows;
-    }
-    const QByteArray sql = statement.toUtf8();
-    sqlite3_stmt *raw = nullptr;
-    int rc = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &raw, nullptr);
-    std::unique_ptr<sqlite3_stmt, Finalize> st(raw);
-    if (rc != SQLITE_OK)
-        throwEngineError(h, rc);
-    for (int i = 0; i < values.size(); ++i)
-        bindValue(h, raw, i + 1, values.at(i));
-    const int n = sqlite3_column_count(raw);
-    if (columns) {
-        columns->clear();
-        for (int c = 0; c < n; ++c)
-            *columns << QString::fromUtf8(sqlite3_column_name(raw, c));
-    }
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        QVariantList row;
-        row.reserve(n);
-        for (int c = 0; c < n; ++c) {
-            switch (sqlite3_column_type(raw, c)) {
-            case SQLITE_INTEGER: row.emplace_back(qint64(sqlite3_column_int64(raw, c))); break;
-            case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(raw, c)); break;
-            case SQLITE_NULL: row.emplace_back(); break;
-            case SQLITE_BLOB:
-                row.emplace_back(QByteArray(static_cast<const char *>(sqlite3_column_blob(raw, c)),
-                                            sqlite3_column_bytes(raw, c)));
-                break;
-            default: {
-                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(raw, c));
-                row.emplace_back(QString::fromUtf8(t, sqlite3_column_bytes(raw, c)));
-            }
-            }
-        }
-        rows << std::move(row);
-    }
-    if (rc != SQLITE_DONE)
-        throwEngineError(h, rc);
-    return rows;
+    return sqlite3_column_count(static_cast<sqlite3_stmt *>(m_st));
 }
 
 qint64 RowView::integer(int column) const
@@ -210,8 +145,21 @@ QByteArrayView RowView::utf8(int column) const
     return t ? QByteArrayView(t, sqlite3_column_bytes(st, column)) : QByteArrayView();
 }
 
+QVariant RowView::value(int column) const
+{
+    auto *st = static_cast<sqlite3_stmt *>(m_st);
+    switch (sqlite3_column_type(st, column)) {
+    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(st, column));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, column);
+    case SQLITE_NULL: return {};
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, column)), sqlite3_column_bytes(st, column));
+    default: return QString::fromUtf8(utf8(column));
+    }
+}
+
 void forEachRow(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
-                const std::function<void(const RowView &)> &row)
+                const std::function<void(const RowView &)> &row, QStringList *columns)
 {
     sqlite3 *h = engineHandle(db);
     if (!h)
@@ -224,10 +172,33 @@ void forEachRow(const QSqlDatabase &db, const QString &statement, const QVariant
         throwEngineError(h, rc);
     for (int i = 0; i < values.size(); ++i)
         bindValue(h, raw, i + 1, values.at(i));
+    if (columns) {
+        columns->clear();
+        for (int c = 0; c < sqlite3_column_count(raw); ++c)
+            *columns << QString::fromUtf8(sqlite3_column_name(raw, c));
+    }
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
         row(RowView(raw));
     if (rc != SQLITE_DONE)
         throwEngineError(h, rc);
+}
+
+QList<QVariantList> readRows(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
+                             QStringList *columns)
+{
+    QList<QVariantList> rows;
+    forEachRow(
+        db, statement, values,
+        [&rows](const RowView &r) {
+            const int n = r.count();
+            QVariantList row;
+            row.reserve(n);
+            for (int c = 0; c < n; ++c)
+                row.append(r.value(c));
+            rows << std::move(row);
+        },
+        columns);
+    return rows;
 }
 
 Transaction::Transaction(const QSqlDatabase &db) : m_db(db)

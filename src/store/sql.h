@@ -54,30 +54,31 @@ private:
 
 [[noreturn]] void throwStoreError(const QSqlError &err);
 
-// Every row of a read (positional "?" values, in order), each row its
-// columns: whole numbers as qint64, reals as double, text as QString, Null
-// as a null QVariant; `columns`, when given, receives the column names.
-// Grids of tens of thousands of rows are read with it: it steps the
-// engine's own statement on the connection, several times faster than a
-// query read row by row through the driver. Throws StoreError.
-QList<QVariantList> readRows(const QSqlDatabase &db, const QString &statement, const QVariantList &values = {},
-                             QStringList *columns = nullptr);
-
 // One row of forEachRow, valid during the call only.
 class RowView {
 public:
     explicit RowView(void *statement) : m_st(statement) {}
+    int count() const;
     qint64 integer(int column) const;
     QByteArrayView utf8(int column) const;  // the stored text as it is; empty for Null
+    // Whole numbers as qint64, reals as double, text as QString, Null as a
+    // null QVariant.
+    QVariant value(int column) const;
 
 private:
     void *m_st;
 };
-// Calls `row` for every row of a read without making a value per column:
-// for large reads that keep only some columns, in their own form. Throws
-// StoreError.
+// Calls `row` for every row of a read (positional "?" values, in order),
+// stepping the engine's own statement on the connection; `columns`, when
+// given, receives the column names. Large reads use it (or readRows): it is
+// several times faster than reading row by row through the driver, and a
+// caller that keeps only some columns makes no value for the others.
+// Throws StoreError.
 void forEachRow(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
-                const std::function<void(const RowView &)> &row);
+                const std::function<void(const RowView &)> &row, QStringList *columns = nullptr);
+// Every row of a read, each row its columns as RowView::value gives them.
+QList<QVariantList> readRows(const QSqlDatabase &db, const QString &statement, const QVariantList &values = {},
+                             QStringList *columns = nullptr);
 
 // One user action that writes several rows: BEGIN IMMEDIATE at construction,
 // ROLLBACK in the destructor unless commit() ran.

@@ -183,31 +183,22 @@ void addCounterOps(QList<Op> &ops, Bare &bare, const QString &dir)
                 },
                 {}});
 
+    // The search and the rows the dialog shows first; bare: the one
+    // statement that answers the same search.
     auto finder = std::make_shared<goodsfinder::GoodsList>();
-    ops.append({QStringLiteral("查找商品：模糊查询“感冒”（条码→货号→名称）"), 20,
-                [=] {
-                    // the search and the rows the dialog shows first
-                    if (finder->search(db, QStringLiteral("感冒"), true) > 0)
-                        finder->barcodeAt(0);
-                },
-                [&bare] {
-                    bare.query("SELECT *, barcode LIKE ?1 ESCAPE '\\', goods_no LIKE ?1 ESCAPE '\\', name LIKE ?1"
-                               " ESCAPE '\\' FROM goods WHERE barcode LIKE ?1 ESCAPE '\\' OR goods_no LIKE ?1"
-                               " ESCAPE '\\' OR name LIKE ?1 ESCAPE '\\' ORDER BY rowid",
-                               {"%感冒%"});
-                }});
+    const auto find = [=] {
+        if (finder->search(db, QStringLiteral("感冒"), true) > 0)
+            finder->barcodeAt(0);
+    };
+    const auto bareFind = [&bare] {
+        bare.query("SELECT *, barcode LIKE ?1 ESCAPE '\\', goods_no LIKE ?1 ESCAPE '\\', name LIKE ?1"
+                   " ESCAPE '\\' FROM goods WHERE barcode LIKE ?1 ESCAPE '\\' OR goods_no LIKE ?1"
+                   " ESCAPE '\\' OR name LIKE ?1 ESCAPE '\\' ORDER BY rowid",
+                   {"%感冒%"});
+    };
+    ops.append({QStringLiteral("查找商品：模糊查询“感冒”（条码→货号→名称）"), 20, find, bareFind});
     // After the back office renamed an item the keys are read again once.
-    ops.append({QStringLiteral("查找商品：后台改名后的第一次查询"), 20,
-                [=] {
-                    if (finder->search(db, QStringLiteral("感冒"), true) > 0)
-                        finder->barcodeAt(0);
-                },
-                [&bare] {
-                    bare.query("SELECT *, barcode LIKE ?1 ESCAPE '\\', goods_no LIKE ?1 ESCAPE '\\', name LIKE ?1"
-                               " ESCAPE '\\' FROM goods WHERE barcode LIKE ?1 ESCAPE '\\' OR goods_no LIKE ?1"
-                               " ESCAPE '\\' OR name LIKE ?1 ESCAPE '\\' ORDER BY rowid",
-                               {"%感冒%"});
-                },
+    ops.append({QStringLiteral("查找商品：后台改名后的第一次查询"), 20, find, bareFind,
                 [&bare] { bare.exec("UPDATE goods SET name=name||'' WHERE rowid=1"); }});
     const QDate day = QDate::currentDate().addDays(-1);
     const std::string dayText = day.toString(Qt::ISODate).toStdString();

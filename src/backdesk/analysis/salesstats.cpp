@@ -3,7 +3,6 @@
 #include "common/moneytext.h"
 #include "store/sql.h"
 
-#include <QSqlRecord>
 
 namespace analysis {
 
@@ -178,16 +177,19 @@ Totals yearTotals(const QSqlDatabase &db, int year)
 
 Rows dayReportReceipts(const QSqlDatabase &db, QDate day)
 {
-    return rowsOf(db, QStringLiteral("SELECT order_id, date, total_money, total_cost, seller, card_id, Sales_id "
-                             "FROM orderlist WHERE date=? ORDER BY order_id"), {day});
+    return rowsOf(db,
+                  QStringLiteral("SELECT order_id, date, total_money, total_cost, seller, card_id, Sales_id "
+                                 "FROM orderlist WHERE date=? ORDER BY order_id"),
+                  {day});
 }
 
 QHash<QString, Rows> dayReportLines(const QSqlDatabase &db, QDate day)
 {
-    const QString statement = QStringLiteral("SELECT d.order_id, d.barcode, g.name AS gname, d.amount, d.unit, d.subtotal "
-                             "FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id "
-                             "LEFT JOIN goods g ON g.barcode=d.barcode "
-                             "WHERE o.date=? ORDER BY d.order_id, d.detail_id");
+    const QString statement = QStringLiteral(
+        "SELECT d.order_id, d.barcode, g.name AS gname, d.amount, d.unit, d.subtotal "
+        "FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id "
+        "LEFT JOIN goods g ON g.barcode=d.barcode "
+        "WHERE o.date=? ORDER BY d.order_id, d.detail_id");
     QHash<QString, Rows> out;
     for (const Row &r : rowsOf(db, statement, {day}))
         out[r.value(QStringLiteral("order_id")).toString()] << r;
@@ -220,25 +222,31 @@ qint64 yearQuantity(const QSqlDatabase &db, int year)
 
 Rows monthReportRows(const QSqlDatabase &db, QDate from, QDate to)
 {
-    return rowsOf(db, QStringLiteral("SELECT coalesce(sum(total_money),0) AS sum1, coalesce(sum(total_money),0)-coalesce(sum(total_cost),0) AS sum2, date "
-                             "FROM orderlist WHERE date>=? AND date<=? GROUP BY date ORDER BY date"), {from, to});
+    return rowsOf(db,
+                  QStringLiteral("SELECT coalesce(sum(total_money),0) AS sum1, "
+                                 "coalesce(sum(total_money),0)-coalesce(sum(total_cost),0) AS sum2, date "
+                                 "FROM orderlist WHERE date>=? AND date<=? GROUP BY date ORDER BY date"),
+                  {from, to});
 }
 
 Rows rankingRows(const QSqlDatabase &db, QDate from, QDate to)
 {
-    return rowsOf(db, QStringLiteral(
-                  "SELECT g.goods_no, g.name, g.class_name, g.price, coalesce(sum(d.amount),0) AS sum3 "
-                  "FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id "
-                  "JOIN goods g ON g.barcode=d.barcode "
-                  "WHERE o.total_cost>0 AND o.date>=? AND o.date<=? "
-                  "GROUP BY g.goods_no, g.name, g.class_name, g.price ORDER BY sum3 DESC"), {from, to});
+    return rowsOf(db,
+                  QStringLiteral("SELECT g.goods_no, g.name, g.class_name, g.price, coalesce(sum(d.amount),0) AS sum3 "
+                                 "FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id "
+                                 "JOIN goods g ON g.barcode=d.barcode "
+                                 "WHERE o.total_cost>0 AND o.date>=? AND o.date<=? "
+                                 "GROUP BY g.goods_no, g.name, g.class_name, g.price ORDER BY sum3 DESC"),
+                  {from, to});
 }
 
 Rows yearReportRows(const QSqlDatabase &db, int year)
 {
-    return rowsOf(db, QStringLiteral("SELECT CAST(substr(date,6,2) AS INTEGER) AS yue, coalesce(sum(total_money),0) AS sum1, "
-                             "coalesce(sum(total_money),0)-coalesce(sum(total_cost),0) AS sum2 "
-                             "FROM orderlist WHERE date>=? AND date<? GROUP BY substr(date,1,7) ORDER BY 1"), {yearStart(year), yearStart(year + 1)});
+    return rowsOf(db,
+                  QStringLiteral("SELECT CAST(substr(date,6,2) AS INTEGER) AS yue, coalesce(sum(total_money),0) AS sum1, "
+                                 "coalesce(sum(total_money),0)-coalesce(sum(total_cost),0) AS sum2 "
+                                 "FROM orderlist WHERE date>=? AND date<? GROUP BY substr(date,1,7) ORDER BY 1"),
+                  {yearStart(year), yearStart(year + 1)});
 }
 
 Rows lowStockRows(const QSqlDatabase &db, int threshold)

@@ -586,14 +586,11 @@ void TmainForm::setFullScreenWindow(bool on)
     move(s->geometry().width() / 2 - frame.width() / 2, s->geometry().height() / 2 - frame.height() / 2);
 }
 
-// Handlers whose windows are not built yet do nothing.
-
 void TmainForm::refundBtnClick()
 {
     TrefundForm dlg(cashGlobals().operatorName, cashGlobals().shop.pointsRate, this);
     dlg.exec();
 }
-
 
 // The one birthday reminder of the run, made at its first use; its count
 // goes to the message line.

@@ -90,7 +90,6 @@ struct KeyList {
     void load(const QSqlDatabase &db, qint64 token)
     {
         QByteArray raw[3];
-        QList<qsizetype> rawEnds[3];
         QList<qint64> ids;
         ids.reserve(rowids.size());
         forEachRow(db, QStringLiteral("SELECT rowid, barcode, goods_no, name FROM goods ORDER BY rowid"), {},
