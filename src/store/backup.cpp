@@ -4,6 +4,7 @@
 #include "store/backup.h"
 
 #include "common/appdir.h"
+#include "store/engine.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,7 +165,7 @@ void snapshotFile(const QString &storePath, const QString &target)
 
 void snapshot(const QSqlDatabase &db, const QString &target)
 {
-    snapshotFile(db.databaseName(), target);
+    engineOf(db).snapshot(db, target);
 }
 
 bool isStoreFile(const QString &path)

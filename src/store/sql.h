@@ -54,19 +54,17 @@ private:
 
 [[noreturn]] void throwStoreError(const QSqlError &err);
 
-// One row of forEachRow, valid during the call only.
+// One row of forEachRow, valid during the call only; each engine steps its
+// own statement behind it.
 class RowView {
 public:
-    explicit RowView(void *statement) : m_st(statement) {}
-    int count() const;
-    qint64 integer(int column) const;
-    QByteArrayView utf8(int column) const;  // the stored text as it is; empty for Null
+    virtual ~RowView() = default;
+    virtual int count() const = 0;
+    virtual qint64 integer(int column) const = 0;
+    virtual QByteArrayView utf8(int column) const = 0;  // the stored text as it is; empty for Null
     // Whole numbers as qint64, reals as double, text as QString, Null as a
     // null QVariant.
-    QVariant value(int column) const;
-
-private:
-    void *m_st;
+    virtual QVariant value(int column) const = 0;
 };
 // Calls `row` for every row of a read (positional "?" values, in order),
 // stepping the engine's own statement on the connection; `columns`, when
@@ -80,8 +78,9 @@ void forEachRow(const QSqlDatabase &db, const QString &statement, const QVariant
 QList<QVariantList> readRows(const QSqlDatabase &db, const QString &statement, const QVariantList &values = {},
                              QStringList *columns = nullptr);
 
-// One user action that writes several rows: BEGIN IMMEDIATE at construction,
-// ROLLBACK in the destructor unless commit() ran.
+// One user action that writes several rows: the engine's writing transaction
+// at construction (BEGIN IMMEDIATE on SQLite), ROLLBACK in the destructor
+// unless commit() ran.
 class Transaction {
 public:
     explicit Transaction(const QSqlDatabase &db);

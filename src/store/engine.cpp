@@ -1,0 +1,58 @@
+#include "store/engine.h"
+
+namespace store {
+
+const Engine &sqliteEngine();
+
+QString Engine::quoted(const QString &name) const
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString Engine::textColumn(const QString &col, int width, bool notNull) const
+{
+    const QString c = quoted(col);
+    return QStringLiteral("%1 TEXT%2 CHECK(length(%1)<=%3)")
+        .arg(c, notNull ? QStringLiteral(" NOT NULL") : QString())
+        .arg(width);
+}
+
+QString Engine::shortIntColumn(const QString &col, const QString &def) const
+{
+    const QString c = quoted(col);
+    return QStringLiteral("%1 INTEGER%2 CHECK(%1 BETWEEN -32768 AND 32767)")
+        .arg(c, def.isEmpty() ? QString() : QStringLiteral(" DEFAULT ") + def);
+}
+
+QString Engine::longIntColumn(const QString &col, const QString &def) const
+{
+    const QString c = quoted(col);
+    return QStringLiteral("%1 INTEGER%2 CHECK(%1 BETWEEN -2147483648 AND 2147483647)")
+        .arg(c, def.isEmpty() ? QString() : QStringLiteral(" DEFAULT ") + def);
+}
+
+QString Engine::yesNoColumn(const QString &col, bool def) const
+{
+    const QString c = quoted(col);
+    return QStringLiteral("%1 INTEGER NOT NULL DEFAULT %2 CHECK(%1 IN (0,1))").arg(c).arg(def ? 1 : 0);
+}
+
+bool isServerLocation(const QString &location)
+{
+    return location.startsWith(u"postgresql://", Qt::CaseInsensitive)
+        || location.startsWith(u"postgres://", Qt::CaseInsensitive);
+}
+
+const Engine &engineAt(const QString &location)
+{
+    Q_UNUSED(location);
+    return sqliteEngine();
+}
+
+const Engine &engineOf(const QSqlDatabase &db)
+{
+    Q_UNUSED(db);
+    return sqliteEngine();
+}
+
+}  // namespace store

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "store/sql.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// What differs between the engines that can hold a store: an SQLite file for
+// a shop on one PC, a PostgreSQL database for a shop on several. Everything
+// else (every rule, every statement of the programs) is written once in the
+// SQL both engines share and runs unchanged on either.
+//
+// A location names a store: a file path, or a PostgreSQL connection URI
+// ("postgresql://user@host:port/dbname?sslmode=require", libpq's rules; the
+// password comes from ~/.pgpass or PGPASSFILE, never from the location).
+namespace store {
+
+class Engine {
+public:
+    virtual ~Engine() = default;
+
+    // The Qt driver's name ("QSQLITE", "QPSQL").
+    virtual QString driver() const = 0;
+
+    // Opens an existing store location as the named connection, with the
+    // engine's session settings. A missing location is an error (NotAStore).
+    virtual QSqlDatabase connect(const QString &location, const QString &connection) const = 0;
+    // Opens a location that must not hold a store yet, for store::create.
+    // Throws StoreError when it already holds one.
+    virtual QSqlDatabase connectEmpty(const QString &location, const QString &connection) const = 0;
+    // Undoes connectEmpty after a failed create (removes a half-made file).
+    virtual void discardEmpty(const QString &location) const = 0;
+
+    // A table or column name as the DDL writes it.
+    virtual QString quoted(const QString &name) const;
+    // Column spellings of the DDL, so that the one list of tables has the same
+    // meaning on every engine: text widths, 16- and 32-bit ranges and money
+    // (whole ten-thousandths) are refused by the engine itself; yes/no is 0/1.
+    virtual QString textColumn(const QString &col, int width, bool notNull) const;
+    virtual QString shortIntColumn(const QString &col, const QString &def) const;
+    virtual QString longIntColumn(const QString &col, const QString &def) const;
+    virtual QString moneyColumn(const QString &col, const QString &def) const = 0;
+    virtual QString yesNoColumn(const QString &col, bool def) const;
+    virtual QString realColumn(const QString &col) const = 0;
+    // The generated key of a table (AutoNumber); also its `rowid`.
+    virtual QString autoIdColumn(const QString &col) const = 0;
+    // CREATE TABLE; every table answers to `rowid` (ORDER BY rowid, WHERE
+    // rowid=:id) on every engine. `autoId` names the table's generated key,
+    // if it has one.
+    virtual QString createTable(const QString &name, const QStringList &cols, const QString &autoId) const = 0;
+
+    // The goods key token (table goods_keys and what renews it) and its one
+    // row; run at every open, cheap when all is in place.
+    virtual void ensureGoodsKeys(const QSqlDatabase &db) const = 0;
+    // Whether the database behind `db` holds a table of this name.
+    virtual bool hasTable(const QSqlDatabase &db, const QString &name) const = 0;
+
+    // Starts the one transaction of a user action that writes: writing
+    // actions on the store run one at a time, readers never wait.
+    virtual void beginAction(const QSqlDatabase &db) const = 0;
+
+    // See ::forEachRow.
+    virtual void forEachRow(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
+                            const std::function<void(const RowView &)> &row, QStringList *columns) const = 0;
+
+    // A consistent copy of the whole store as a store file at `target`
+    // (written beside it, then renamed), taken while others write.
+    virtual void snapshot(const QSqlDatabase &db, const QString &target) const = 0;
+};
+
+// The engine of an open connection, by its driver.
+const Engine &engineOf(const QSqlDatabase &db);
+// The engine a location names.
+const Engine &engineAt(const QString &location);
+// Whether the location names a database server rather than a file.
+bool isServerLocation(const QString &location);
+
+}  // namespace store

@@ -1,0 +1,285 @@
+// The embedded engine: an SQLite file (db.mdb) for a shop on one PC. WAL
+// journal so that counters read while another writes, a busy timeout, and
+// BEGIN IMMEDIATE for each writing action.
+#include "store/backup.h"
+#include "store/engine.h"
+#include "store/store.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <memory>
+#include <sqlite3.h>
+
+namespace store {
+
+namespace {
+
+// The engine's handle of a connection; null when the driver is not the
+// SQLite one.
+sqlite3 *engineHandle(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
+[[noreturn]] void throwEngineError(sqlite3 *h, int rc)
+{
+    const QString text = QString::fromUtf8(sqlite3_errmsg(h));
+    StoreError::Kind kind = StoreError::Kind::Other;
+    switch (rc & 0xFF) {
+    case SQLITE_CONSTRAINT:
+        kind = (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) ? StoreError::Kind::Unique
+                                                                                     : StoreError::Kind::Constraint;
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: kind = StoreError::Kind::Busy; break;
+    case SQLITE_NOTADB: kind = StoreError::Kind::NotAStore; break;
+    default: break;
+    }
+    throw StoreError(kind, text);
+}
+
+void bindValue(sqlite3 *h, sqlite3_stmt *st, int i, const QVariant &v)
+{
+    int rc;
+    if (v.isNull()) {
+        rc = sqlite3_bind_null(st, i);
+    } else {
+        switch (v.metaType().id()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            rc = sqlite3_bind_int64(st, i, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(st, i, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob64(st, i, b.constData(), quint64(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDate: {
+            const QByteArray t = sqlDate(v.toDate()).toUtf8();
+            rc = sqlite3_bind_text64(st, i, t.constData(), quint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        default: {
+            const QByteArray t = v.toString().toUtf8();
+            rc = sqlite3_bind_text64(st, i, t.constData(), quint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throwEngineError(h, rc);
+}
+
+struct Finalize {
+    void operator()(sqlite3_stmt *s) const { sqlite3_finalize(s); }
+};
+
+class SqliteRow final : public RowView {
+public:
+    explicit SqliteRow(sqlite3_stmt *st) : m_st(st) {}
+    int count() const override { return sqlite3_column_count(m_st); }
+    qint64 integer(int column) const override { return sqlite3_column_int64(m_st, column); }
+    QByteArrayView utf8(int column) const override
+    {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_st, column));
+        return t ? QByteArrayView(t, sqlite3_column_bytes(m_st, column)) : QByteArrayView();
+    }
+    QVariant value(int column) const override
+    {
+        switch (sqlite3_column_type(m_st, column)) {
+        case SQLITE_INTEGER: return qint64(sqlite3_column_int64(m_st, column));
+        case SQLITE_FLOAT: return sqlite3_column_double(m_st, column);
+        case SQLITE_NULL: return {};
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char *>(sqlite3_column_blob(m_st, column)),
+                              sqlite3_column_bytes(m_st, column));
+        default: return QString::fromUtf8(utf8(column));
+        }
+    }
+
+private:
+    sqlite3_stmt *m_st;
+};
+
+void setPragmas(const QSqlDatabase &db)
+{
+    // journal_mode answers with the mode in force; WAL lets counters read
+    // while another writes.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+        throwStoreError(q.lastError());
+    if (q.next() && q.value(0).toString().compare(u"wal", Qt::CaseInsensitive) != 0)
+        qWarning("store: WAL journal not available, mode is %s", qPrintable(q.value(0).toString()));
+    Sql::run(db, QStringLiteral("PRAGMA synchronous=FULL"));
+    Sql::run(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
+}
+
+const char *const kGoodsKeys[] = {
+    // A token that changes whenever a goods item's barcode, number or name
+    // may have changed, by whichever program or tool wrote it: the counter's
+    // finder keeps those keys in memory while the token stands.
+    "CREATE TABLE IF NOT EXISTS goods_keys(version INTEGER NOT NULL)",
+    "CREATE TRIGGER IF NOT EXISTS tr_goods_keys_insert AFTER INSERT ON goods"
+    " BEGIN UPDATE goods_keys SET version=random(); END",
+    "CREATE TRIGGER IF NOT EXISTS tr_goods_keys_delete AFTER DELETE ON goods"
+    " BEGIN UPDATE goods_keys SET version=random(); END",
+    "CREATE TRIGGER IF NOT EXISTS tr_goods_keys_update AFTER UPDATE OF barcode, goods_no, name ON goods"
+    " BEGIN UPDATE goods_keys SET version=random(); END",
+};
+
+bool tryExec(const QSqlDatabase &db, const QString &statement)
+{
+    QSqlQuery q(db);
+    return q.exec(statement);
+}
+
+class SqliteEngine final : public Engine {
+public:
+    QString driver() const override { return QStringLiteral("QSQLITE"); }
+
+    QSqlDatabase connect(const QString &path, const QString &connection) const override
+    {
+        // QSQLITE would create a missing file; a missing store is an error.
+        if (!QFileInfo(path).isFile())
+            throw StoreError(StoreError::Kind::NotAStore, QStringLiteral("no such file: ") + path);
+        QSqlDatabase d = QSqlDatabase::addDatabase(driver(), connection);
+        d.setDatabaseName(path);
+        d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (!d.open()) {
+            const QSqlError err = d.lastError();
+            close(connection);
+            throwStoreError(err);
+        }
+        try {
+            // The first read fails on a file that is not a database.
+            Sql::run(d, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            setPragmas(d);
+        } catch (...) {
+            close(connection);
+            throw;
+        }
+        return d;
+    }
+
+    QSqlDatabase connectEmpty(const QString &path, const QString &connection) const override
+    {
+        if (QFileInfo::exists(path))
+            throw StoreError(StoreError::Kind::Other, QStringLiteral("file exists: ") + path);
+        QSqlDatabase d = QSqlDatabase::addDatabase(driver(), connection);
+        d.setDatabaseName(path);
+        if (!d.open()) {
+            const QSqlError err = d.lastError();
+            d = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connection);
+            throwStoreError(err);
+        }
+        try {
+            setPragmas(d);
+        } catch (...) {
+            d.close();
+            d = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connection);
+            discardEmpty(path);
+            throw;
+        }
+        return d;
+    }
+
+    void discardEmpty(const QString &path) const override { QFile::remove(path); }
+
+    QString moneyColumn(const QString &col, const QString &def) const override
+    {
+        const QString c = quoted(col);
+        return QStringLiteral("%1 INTEGER%2 CHECK(typeof(%1) IN ('integer','null'))")
+            .arg(c, def.isEmpty() ? QString() : QStringLiteral(" DEFAULT ") + def);
+    }
+    QString realColumn(const QString &col) const override { return col + QStringLiteral(" REAL"); }
+    QString autoIdColumn(const QString &col) const override
+    {
+        return col + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+    }
+    // Every SQLite table has its rowid; the generated key is an alias of it.
+    QString createTable(const QString &name, const QStringList &cols, const QString &) const override
+    {
+        return QStringLiteral("CREATE TABLE %1(%2)").arg(quoted(name), cols.join(QLatin1Char(',')));
+    }
+
+    void ensureGoodsKeys(const QSqlDatabase &db) const override
+    {
+        for (const char *s : kGoodsKeys)
+            tryExec(db, QString::fromLatin1(s));
+        // The token's one row; written only when missing, so that opening does
+        // not wait for a counter's checkout.
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT 1 FROM goods_keys")) && !q.next())
+            tryExec(db, QStringLiteral("INSERT INTO goods_keys(version) SELECT random() WHERE NOT EXISTS(SELECT 1 FROM goods_keys)"));
+    }
+
+    bool hasTable(const QSqlDatabase &db, const QString &name) const override
+    {
+        Sql q(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=:n COLLATE NOCASE"));
+        q.bind(QStringLiteral(":n"), name).exec();
+        return q.next();
+    }
+
+    // Takes the file's write lock at once, so that a writing action never
+    // fails half way for want of it.
+    void beginAction(const QSqlDatabase &db) const override { Sql::run(db, QStringLiteral("BEGIN IMMEDIATE")); }
+
+    // Steps SQLite's own statement: several times faster than the driver for
+    // thousands of rows.
+    void forEachRow(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
+                    const std::function<void(const RowView &)> &row, QStringList *columns) const override
+    {
+        sqlite3 *h = engineHandle(db);
+        if (!h)
+            throw StoreError(StoreError::Kind::Other, QStringLiteral("not a connection of the SQLite driver"));
+        const QByteArray sql = statement.toUtf8();
+        sqlite3_stmt *raw = nullptr;
+        int rc = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &raw, nullptr);
+        std::unique_ptr<sqlite3_stmt, Finalize> st(raw);
+        if (rc != SQLITE_OK)
+            throwEngineError(h, rc);
+        for (int i = 0; i < values.size(); ++i)
+            bindValue(h, raw, i + 1, values.at(i));
+        if (columns) {
+            columns->clear();
+            for (int c = 0; c < sqlite3_column_count(raw); ++c)
+                *columns << QString::fromUtf8(sqlite3_column_name(raw, c));
+        }
+        const SqliteRow view(raw);
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+            row(view);
+        if (rc != SQLITE_DONE)
+            throwEngineError(h, rc);
+    }
+
+    void snapshot(const QSqlDatabase &db, const QString &target) const override
+    {
+        snapshotFile(db.databaseName(), target);
+    }
+};
+
+}  // namespace
+
+const Engine &sqliteEngine()
+{
+    static const SqliteEngine e;
+    return e;
+}
+
+}  // namespace store
