@@ -2,6 +2,7 @@
 #include "cash/shell/bgform.h"
 #include "cash/shell/cashglobals.h"
 #include "cash/shell/cashini.h"
+#include "common/inifile.h"
 #include "cash/shell/mainform.h"
 #include "cash/shell/settingform.h"
 #include "cash/shell/ui/skin.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QSlider>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,7 +42,7 @@ T *child(QWidget *w, const char *name)
 
 QString iniValue(const QString &key)
 {
-    return QSettings(CashIni::path(), QSettings::IniFormat).value(QStringLiteral("cash/") + key).toString();
+    return IniFile(CashIni::path()).value(QStringLiteral("cash"), key, QString());
 }
 
 // The main window on a store where the first-run help stays away.
@@ -264,6 +264,29 @@ private slots:
         QVERIFY(!c.w->poleDisplay());
         QVERIFY(pty.readAll().endsWith("\x0c"));  // the display cleared on closing
         PoleDisplay::setDevicePath(2, QString());
+    }
+
+    // A settings file that cannot be written: the cashier is told in
+    // Chinese, the dialog stays open and the counter keeps its keys.
+    void failedWriteReported()
+    {
+        TestStore s;
+        Counter c(s);
+        QVERIFY(QDir(s.dir()).mkdir(QStringLiteral("cash.ini")));  // not a file one can write
+        bool stayed = false;
+        inSettings(c, [&](TsettingForm *f) {
+            auto *field = child<QLineEdit>(f, "dazheEdit");
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_F9);
+            QTest::mouseClick(child<QPushButton>(f, "OKbtn"), Qt::LeftButton);
+            stayed = f->isVisible();
+            QTest::keyClick(f, Qt::Key_Escape);
+        });
+        QVERIFY(stayed);
+        QCOMPARE(s.msgs.shown.size(), 1);
+        QCOMPARE(s.msgs.shown[0].kind, QStringLiteral("warn"));
+        QCOMPARE(s.msgs.last(), kCashIniWriteFailedText.arg(QDir::toNativeSeparators(CashIni::path())));
+        QCOMPARE(c.w->dazheKey(), 109);
     }
 
     void missingPictureKeepsBuiltIn()

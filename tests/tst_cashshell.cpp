@@ -2,6 +2,7 @@
 // window and its keyboard map, the help window.
 #include "cash/shell/cashglobals.h"
 #include "cash/shell/cashini.h"
+#include "common/inifile.h"
 #include "cash/shell/helpform.h"
 #include "cash/shell/keycodes.h"
 #include "cash/shell/mainform.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
@@ -29,9 +29,10 @@ namespace {
 
 void writeIni(const QList<QPair<QString, QString>> &keys)
 {
-    QSettings s(CashIni::path(), QSettings::IniFormat);
+    IniFile s(CashIni::path());
     for (const auto &k : keys)
-        s.setValue(QStringLiteral("cash/") + k.first, k.second);
+        s.setValue(QStringLiteral("cash"), k.first, k.second);
+    QVERIFY(s.save());
 }
 
 void addSeller(const TestStore &s, const QString &name, bool admin, const QString &storedPass)
@@ -123,7 +124,7 @@ private slots:
         QCOMPARE(run.bigtitle, bigtitle);
         // The run-time flags never go back into the file.
         QCOMPARE(CashIni::load().printC, key == u"printC");
-        QCOMPARE(QSettings(CashIni::path(), QSettings::IniFormat).value(QStringLiteral("cash/printC")).toString(),
+        QCOMPARE(IniFile(CashIni::path()).value(QStringLiteral("cash"), QStringLiteral("printC"), QString()),
                  key == u"printC" ? stored : QStringLiteral("0"));
     }
 

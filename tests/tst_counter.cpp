@@ -5,6 +5,7 @@
 #include "cash/counter/saleline.h"
 #include "cash/shell/cashglobals.h"
 #include "cash/shell/cashini.h"
+#include "common/inifile.h"
 #include "cash/shell/mainform.h"
 #include "common/appdir.h"
 #include "platform/poledisplay.h"
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSettings>
 #include <QStringEncoder>
 #include <QTest>
 #include <QTreeView>
@@ -54,9 +54,10 @@ QByteArray readFile(const QString &path)
 
 void writeIni(const QList<QPair<QString, QString>> &keys)
 {
-    QSettings s(CashIni::path(), QSettings::IniFormat);
+    IniFile s(CashIni::path());
     for (const auto &k : keys)
-        s.setValue(u"cash/"_s + k.first, k.second);
+        s.setValue(u"cash"_s, k.first, k.second);
+    QVERIFY(s.save());
 }
 
 // Runs `act` on the next modal dialog once it is the active window, as it
@@ -458,7 +459,7 @@ private slots:
         QCOMPARE(c.text("realmoneyEdit"), u"90.00"_s);
         QCOMPARE(c.focus(), c.receive());
         // The boxes went to cash.ini on confirming.
-        QCOMPARE(QSettings(CashIni::path(), QSettings::IniFormat).value(u"cash/opt1"_s).toString(), u"0"_s);
+        QCOMPARE(IniFile(CashIni::path()).value(u"cash"_s, u"opt1"_s, QString()), u"0"_s);
     }
 
     void minimumDiscount()
@@ -489,7 +490,7 @@ private slots:
         QCOMPARE(c.ts.msgs.texts(), QStringList(2, u"折扣过低，系统不允许，请修改"_s));
         QCOMPARE(c.lines(), QStringList{u"6901||1|￥10.00"_s});
         // Esc applies nothing, not even the box.
-        QVERIFY(!QSettings(CashIni::path(), QSettings::IniFormat).contains(u"cash/opt1"_s));
+        QVERIFY(!IniFile(CashIni::path()).contains(u"cash"_s, u"opt1"_s));
     }
 
     void lineDiscount()

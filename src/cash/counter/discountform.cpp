@@ -215,8 +215,9 @@ void TdiscountForm::OkbtnClick()
     Result r;
     r.roundHalfUp = m_halfUp->isChecked();
     r.dropSmallChange = m_drop->isChecked();
-    CashIni::writeBool(QStringLiteral("opt1"), r.roundHalfUp);
-    CashIni::writeBool(QStringLiteral("opt2"), r.dropSmallChange);
+    // One write of the file; a failure is told, the discount still applies.
+    CashIni::write({{QStringLiteral("opt1"), CashIni::boolText(r.roundHalfUp)},
+                    {QStringLiteral("opt2"), CashIni::boolText(r.dropSmallChange)}});
     if (!m_amount->text().trimmed().isEmpty()) {
         // An empty or broken real money would charge nothing: ask again.
         const std::optional<Money> real = Money::parse(m_real->text().trimmed());

@@ -2,33 +2,33 @@
 
 #include "common/appdir.h"
 
-#include <QSettings>
+#include "common/inifile.h"
+#include "common/messages.h"
+
+#include <QDir>
 
 namespace {
 
-QString key(const QString &name)
+const QString kSection = QStringLiteral("cash");
+
+QString readText(const IniFile &f, const QString &name, const QString &def)
 {
-    return QStringLiteral("cash/") + name;
+    return f.value(kSection, name, def);
 }
 
-QString readText(const QSettings &s, const QString &name, const QString &def)
+int readInt(const IniFile &f, const QString &name, int def)
 {
-    return s.value(key(name), def).toString();
-}
-
-int readInt(const QSettings &s, const QString &name, int def)
-{
-    const QVariant v = s.value(key(name));
-    if (!v.isValid())
+    const std::optional<QString> v = f.value(kSection, name);
+    if (!v)
         return def;
     bool ok = false;
-    const int n = v.toString().trimmed().toInt(&ok);
+    const int n = v->trimmed().toInt(&ok);
     return ok ? n : def;
 }
 
-bool readBool(const QSettings &s, const QString &name)
+bool readBool(const IniFile &f, const QString &name)
 {
-    return readInt(s, name, 0) != 0;
+    return readInt(f, name, 0) != 0;
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ QString CashIni::path()
 
 CashIni CashIni::load()
 {
-    const QSettings s(path(), QSettings::IniFormat);
+    const IniFile s(path());
     CashIni c;
     c.datapath = readText(s, QStringLiteral("datapath"), appDir() + QStringLiteral("db.mdb"));
     c.dazheK = readText(s, QStringLiteral("dazheK"), c.dazheK);
@@ -85,21 +85,30 @@ void CashIni::applyPrintRule()
     }
 }
 
-void CashIni::writeText(const QString &name, const QString &value)
+bool CashIni::write(const Values &values)
 {
-    QSettings s(path(), QSettings::IniFormat);
-    s.setValue(key(name), value);
-    s.sync();
+    IniFile f(path());
+    for (const auto &[name, value] : values)
+        f.setValue(kSection, name, value);
+    if (f.save())
+        return true;
+    messages().warn(kCashIniWriteFailedText.arg(QDir::toNativeSeparators(path())), QStringLiteral("提示"));
+    return false;
 }
 
-void CashIni::writeBool(const QString &name, bool value)
+bool CashIni::writeText(const QString &name, const QString &value)
 {
-    writeText(name, value ? QStringLiteral("1") : QStringLiteral("0"));
+    return write({{name, value}});
 }
 
-void CashIni::writeInt(const QString &name, int value)
+bool CashIni::writeBool(const QString &name, bool value)
 {
-    writeText(name, QString::number(value));
+    return writeText(name, boolText(value));
+}
+
+bool CashIni::writeInt(const QString &name, int value)
+{
+    return writeText(name, QString::number(value));
 }
 
 int KeyCodeFromText(const QString &text)

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QList>
 #include <QString>
-#include <QVariant>
+#include <utility>
 
 // The counter's own settings file, cash.ini beside the program, section
 // "cash". A missing file or key gives the default; the file is created only
 // when a dialog writes to it. Booleans are stored as "1"/"0" and any
-// non-zero integer reads as true.
+// non-zero integer reads as true. The file is the plain INI file a shop edits
+// by hand (IniFile): backslashes, key order, comments and its encoding stay.
 struct CashIni {
     QString datapath;                 // default appDir() + "db.mdb"
     QString dazheK = QStringLiteral("109");     // whole-sale discount key (numeric-pad minus)
@@ -40,12 +42,20 @@ struct CashIni {
     static CashIni loadForRun();
     void applyPrintRule();
 
-    // Writers, one key at a time, so that nothing but the keys a dialog
-    // changes ever lands in the file.
-    static void writeText(const QString &key, const QString &value);
-    static void writeBool(const QString &key, bool value);
-    static void writeInt(const QString &key, int value);
+    // Writers: only the keys a dialog changes ever land in the file, all of
+    // one call in one replacement of the file. A write that fails is told to
+    // the user (kCashIniWriteFailedText) and returns false.
+    using Values = QList<std::pair<QString, QString>>;
+    static bool write(const Values &values);
+    static bool writeText(const QString &key, const QString &value);
+    static bool writeBool(const QString &key, bool value);
+    static bool writeInt(const QString &key, int value);
+    static QString boolText(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
 };
+
+// %1: the file's path.
+inline const QString kCashIniWriteFailedText =
+    QStringLiteral("设置无法保存到文件 %1。\n请检查该文件是否只读、文件夹是否可写、磁盘是否已满。");
 
 // The decimal number in the text, or 254 when it is not a number.
 int KeyCodeFromText(const QString &text);

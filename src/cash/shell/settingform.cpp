@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -253,21 +254,21 @@ void TsettingForm::showbgChkClick()
 
 void TsettingForm::Label9Click()
 {
-    const QString file = chooseFile(true);
+    const QString file = QDir::toNativeSeparators(chooseFile(true));
     if (file.isEmpty())
         return;
-    CashIni::writeText(QStringLiteral("pic"), file);
-    m_main->refreshBackground();
+    if (CashIni::writeText(QStringLiteral("pic"), file))
+        m_main->refreshBackground();
 }
 
 void TsettingForm::Label5Click()
 {
-    const QString file = chooseFile(false);
+    const QString file = QDir::toNativeSeparators(chooseFile(false));
     if (file.isEmpty())
         return;
     m_datapath->setText(file);
-    CashIni::writeText(QStringLiteral("datapath"), file);
-    messages().inform(kDataPathChangedText);
+    if (CashIni::writeText(QStringLiteral("datapath"), file))
+        messages().inform(kDataPathChangedText);
 }
 
 void TsettingForm::NumshowChkMouseUp()
@@ -302,20 +303,25 @@ void TsettingForm::OKbtnClick()
         messages().warn(kKeyConflictText);
         return;
     }
-    CashIni::writeText(QStringLiteral("dazhe"), a.trimmed());
-    CashIni::writeText(QStringLiteral("dazheK"), m_keyLbl1->text());
-    CashIni::writeText(QStringLiteral("jifen"), b.trimmed());
-    CashIni::writeText(QStringLiteral("jifenK"), m_keyLbl2->text());
-    CashIni::writeText(QStringLiteral("shuliang"), c.trimmed());
-    CashIni::writeText(QStringLiteral("shuliangK"), m_keyLbl3->text());
-    CashIni::writeBool(QStringLiteral("dayin"), m_disprint->isChecked());
-    CashIni::writeBool(QStringLiteral("beijing"), m_showbg->isChecked());
-    CashIni::writeBool(QStringLiteral("guxian"), m_numshow->isChecked());
-    CashIni::writeInt(QStringLiteral("com"), m_com->currentIndex());
-    CashIni::writeInt(QStringLiteral("print"), m_print->currentIndex());
-    CashIni::writeInt(QStringLiteral("color"), m_track->value());
-    CashIni::writeBool(QStringLiteral("bigtitle"), m_bigTitle->isChecked());
-    CashIni::writeInt(QStringLiteral("bianju"), m_bianju->currentIndex());
+    // One replacement of the file; when it fails the user is told and the
+    // dialog stays open with the choices made.
+    if (!CashIni::write({
+            {QStringLiteral("dazhe"), a.trimmed()},
+            {QStringLiteral("dazheK"), m_keyLbl1->text()},
+            {QStringLiteral("jifen"), b.trimmed()},
+            {QStringLiteral("jifenK"), m_keyLbl2->text()},
+            {QStringLiteral("shuliang"), c.trimmed()},
+            {QStringLiteral("shuliangK"), m_keyLbl3->text()},
+            {QStringLiteral("dayin"), CashIni::boolText(m_disprint->isChecked())},
+            {QStringLiteral("beijing"), CashIni::boolText(m_showbg->isChecked())},
+            {QStringLiteral("guxian"), CashIni::boolText(m_numshow->isChecked())},
+            {QStringLiteral("com"), QString::number(m_com->currentIndex())},
+            {QStringLiteral("print"), QString::number(m_print->currentIndex())},
+            {QStringLiteral("color"), QString::number(m_track->value())},
+            {QStringLiteral("bigtitle"), CashIni::boolText(m_bigTitle->isChecked())},
+            {QStringLiteral("bianju"), QString::number(m_bianju->currentIndex())},
+        }))
+        return;
     m_main->LoadIniSettings();
     accept();
 }
