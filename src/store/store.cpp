@@ -222,6 +222,46 @@ void ensureIndexes(const QSqlDatabase &db)
     for (const char *s : kIndexes)
         tryExec(db, QString::fromLatin1(s));
     engineOf(db).ensureGoodsKeys(db);
+    ensureJournalTables(db);
+}
+
+void ensureJournalTables(const QSqlDatabase &db)
+{
+    const Engine &e = engineOf(db);
+    // seq is given out by the head row, which every writer updates in its
+    // own transaction.
+    try {
+        if (!e.hasTable(db, QStringLiteral("journal")))
+            tryExec(db, table(e, "journal",
+                              {QStringLiteral("seq BIGINT NOT NULL PRIMARY KEY"), QStringLiteral("logged_at TEXT NOT NULL"),
+                               QStringLiteral("program TEXT"), QStringLiteral("operator_name TEXT"),
+                               QStringLiteral("kind TEXT NOT NULL"), QStringLiteral("detail TEXT"),
+                               QStringLiteral("before_text TEXT"), QStringLiteral("after_text TEXT"),
+                               QStringLiteral("serial TEXT"), QStringLiteral("prev_hash TEXT NOT NULL"),
+                               QStringLiteral("hash TEXT NOT NULL")}));
+        if (!e.hasTable(db, QStringLiteral("journal_head")))
+            tryExec(db, table(e, "journal_head",
+                              {QStringLiteral("id INTEGER NOT NULL PRIMARY KEY"), QStringLiteral("last_seq BIGINT NOT NULL"),
+                               QStringLiteral("last_hash TEXT NOT NULL")}));
+    } catch (const StoreError &) {
+        return;  // a store that cannot be asked is reported by whoever uses it
+    }
+    tryExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_journal_time ON journal(logged_at)"));
+    QSqlQuery head(db);
+    if (head.exec(QStringLiteral("SELECT 1 FROM journal_head")) && !head.next()) {
+        head.finish();
+        QSqlQuery ins(db);
+        ins.prepare(QStringLiteral("INSERT INTO journal_head(id,last_seq,last_hash)"
+                                   " SELECT 1,0,:h WHERE NOT EXISTS(SELECT 1 FROM journal_head)"));
+        ins.bindValue(QStringLiteral(":h"), QString(64, QLatin1Char('0')));
+        ins.exec();
+    }
+    // The expiry settings; their defaults keep the counter selling expired
+    // goods (after a question) and look 60 days ahead, as the browser does.
+    if (!tryExec(db, QStringLiteral("SELECT expired_refuse FROM setting WHERE 1=0")))
+        tryExec(db, addColumn(e, "setting", QStringLiteral("expired_refuse INTEGER NOT NULL DEFAULT 0")));
+    if (!tryExec(db, QStringLiteral("SELECT near_expiry_days FROM setting WHERE 1=0")))
+        tryExec(db, addColumn(e, "setting", QStringLiteral("near_expiry_days INTEGER NOT NULL DEFAULT 60")));
 }
 
 void createLegacyTables(const QSqlDatabase &db)

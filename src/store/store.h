@@ -35,6 +35,10 @@ void close(const QString &connection = kDefaultConnection);
 bool upgradeSchema(const QSqlDatabase &db);
 // Indexes for every look-up the programs make; missing columns are skipped.
 void ensureIndexes(const QSqlDatabase &db);
+// The audit journal's tables (journal, journal_head) and the expiry settings
+// (setting.expired_refuse, setting.near_expiry_days), created when missing;
+// ensureIndexes runs it.
+void ensureJournalTables(const QSqlDatabase &db);
 
 // Tables as an older store has them, before any upgrade (tests, restore).
 void createLegacyTables(const QSqlDatabase &db);

@@ -1,13 +1,29 @@
 #include "backdesk/goods/goodsmodel.h"
 
 #include "common/moneytext.h"
+#include "store/journal.h"
 
 #include <QSqlError>
 #include <QStringList>
+#include <optional>
 
 namespace goods {
 
 namespace {
+
+// Corrections the journal keeps: the prices and the stock of a goods row.
+QString correctionKind(const char *field)
+{
+    static const QStringList prices = {QStringLiteral("price"), QStringLiteral("price2"), QStringLiteral("sprice"),
+                                       QStringLiteral("costprice")};
+    static const QStringList stock = {QStringLiteral("bamount"), QStringLiteral("samount")};
+    const QString name = QLatin1String(field);
+    if (prices.contains(name))
+        return journal::kPriceChange;
+    if (stock.contains(name))
+        return journal::kStockChange;
+    return QString();
+}
 
 int fieldIndex(const QString &name)
 {
@@ -272,12 +288,40 @@ void GoodsModel::submitRow(int row)
         statement = QStringLiteral("UPDATE goods SET %1 WHERE rowid=?").arg(sets.join(QLatin1Char(',')));
         values << r.rowid;
     }
+    // A price or stock corrected on an existing row is journaled with it.
+    QList<journal::Event> events;
+    if (r.rowid != 0) {
+        for (int i = 0; i < int(fields.size()); ++i) {
+            if (r.current.at(i) == r.stored.at(i))
+                continue;
+            const QString kind = correctionKind(fields[i].name);
+            if (kind.isEmpty())
+                continue;
+            const auto text = [&](const QVariant &v) {
+                if (v.isNull())
+                    return QString();
+                return fields[i].kind == FieldKind::Money ? moneyPlain(Money::fromRaw(v.toLongLong())) : v.toString();
+            };
+            events.append({kind,
+                           QStringLiteral("%1 %2：%3")
+                               .arg(fieldValue(r, QStringLiteral("barcode")).toString(),
+                                    fieldValue(r, QStringLiteral("name")).toString(), QString::fromUtf16(fields[i].caption)),
+                           text(r.stored.at(i)), text(r.current.at(i)), QString()});
+        }
+    }
+    std::optional<Transaction> tx;
+    if (!events.isEmpty())
+        tx.emplace(database());
     if (!q.prepare(statement))
         throwStoreError(q.lastError());
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
     if (!q.exec())
         throwStoreError(q.lastError());
+    for (const journal::Event &e : events)
+        journal::record(database(), e);
+    if (tx)
+        tx->commit();
     if (r.rowid == 0)
         r.rowid = q.lastInsertId().toLongLong();
     r.stored = r.current;

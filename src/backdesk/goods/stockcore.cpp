@@ -1,5 +1,7 @@
 #include "backdesk/goods/stockcore.h"
 
+#include "store/journal.h"
+
 namespace goods {
 
 qint64 marginHundredths(Money cost, Money retail)
@@ -84,6 +86,12 @@ ValuationTotals stockValuationTotals(const QSqlDatabase &db)
 void addStockChange(const QSqlDatabase &db, const StockChange &c)
 {
     Transaction tx(db);
+    Sql was(db, QStringLiteral("SELECT bamount,name FROM goods WHERE barcode=:barcode ORDER BY rowid LIMIT 1"));
+    was.bind(QStringLiteral(":barcode"), c.barcode).exec();
+    const bool found = was.next();
+    const qint64 before = found ? was.value(0).toLongLong() : 0;
+    const QString name = found ? was.value(1).toString() : QString();
+    was.query().finish();
     Sql(db, QStringLiteral("UPDATE goods SET bamount=bamount-:amount WHERE barcode=:barcode"))
         .bind(QStringLiteral(":amount"), c.amount)
         .bind(QStringLiteral(":barcode"), c.barcode)
@@ -96,6 +104,11 @@ void addStockChange(const QSqlDatabase &db, const StockChange &c)
         .bind(QStringLiteral(":date"), c.date)
         .bind(QStringLiteral(":remark"), c.remark.isEmpty() ? QVariant() : QVariant(c.remark))
         .exec();
+    journal::record(db, {journal::kStockChange,
+                         QStringLiteral("%1 %2：库存异动（%3）%4").arg(c.barcode, name, c.reason, c.remark).trimmed(),
+                         found ? QString::number(before) : QString(),
+                         found ? QString::number(before - c.amount) : QString(), QString()},
+                    QDateTime::currentDateTime());
     tx.commit();
 }
 

@@ -1,9 +1,11 @@
 #include "backdesk/shell/backupjobs.h"
 
 #include "store/backup.h"
+#include "store/journal.h"
 #include "store/store.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace backdesk {
 
@@ -49,6 +51,13 @@ bool restoreStore(const QSqlDatabase &db, const QString &source)
     // The restored file may come from an older version of the programs.
     store::upgradeSchema(db);
     store::ensureIndexes(db);
+    // Journaled in the restored store, so its chain shows that older content
+    // came back. The restore itself stands even when this fails.
+    try {
+        journal::recordAlone(db, {journal::kRestore, QStringLiteral("从备份恢复：") + QFileInfo(source).fileName(),
+                                  QString(), QString(), QString()});
+    } catch (const StoreError &) {
+    }
     return true;
 }
 

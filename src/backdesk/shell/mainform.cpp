@@ -7,6 +7,7 @@
 #include "common/appdir.h"
 #include "common/messages.h"
 #include "platform/memorytrim.h"
+#include "store/journal.h"
 #include "store/store.h"
 
 #include <QCloseEvent>
@@ -50,6 +51,7 @@ const NavItem kItems[] = {
     {0, u"药品浏览", &TmainForm::bsSkinButtonsBar1Sections0Items1Click, QStyle::SP_FileDialogDetailedView},
     {0, u"药品查询", &TmainForm::ButtonsBarSections0Items2Click, QStyle::SP_FileDialogContentsView},
     {0, u"库存异动", &TmainForm::ButtonsBarSections0Items3Click, QStyle::SP_BrowserReload},
+    {0, u"近效期药品", &TmainForm::expiryItemClick, QStyle::SP_MessageBoxWarning},
     {1, u"会员管理", &TmainForm::bsSkinButtonsBar1Sections1Items0Click, QStyle::SP_DirHomeIcon},
     {1, u"积分兑换", &TmainForm::bsSkinButtonsBar1Sections1Items1Click, QStyle::SP_DialogApplyButton},
     {1, u"短信群发", &TmainForm::ButtonsBarSections1Items2Click, QStyle::SP_MessageBoxInformation},
@@ -59,6 +61,7 @@ const NavItem kItems[] = {
     {3, u"月汇总", &TmainForm::bsSkinButtonsBar1Sections3Items1Click, QStyle::SP_FileDialogListView},
     {3, u"年统计", &TmainForm::bsSkinButtonsBar1Sections3Items2Click, QStyle::SP_FileDialogToParent},
     {3, u"库存统计", &TmainForm::bsSkinButtonsBar1Sections3Items3Click, QStyle::SP_DriveHDIcon},
+    {3, u"操作日志", &TmainForm::journalItemClick, QStyle::SP_FileDialogDetailedView},
     {4, u"后台设置", &TmainForm::bsSkinButtonsBar1Sections4Items0Click, QStyle::SP_ComputerIcon},
     {4, u"收银台设置", &TmainForm::bsSkinButtonsBar1Sections4Items1Click, QStyle::SP_DesktopIcon},
     {5, u"帮助文档", &TmainForm::bsSkinButtonsBar1Sections5Items0Click, QStyle::SP_DialogHelpButton},
@@ -73,6 +76,7 @@ const std::pair<const char16_t *, const char16_t *> kSheets[] = {
     {u"jifensheet", u"积分兑换"},     {u"sellerSheet", u"收银员帐号"}, {u"SalesSheet", u"销售人员"},
     {u"ritongjisheet", u"日汇总"},    {u"yuetongjiSheet", u"月汇总"}, {u"niantongjiSheet", u"年统计"},
     {u"kucunSheet", u"库存统计"},     {u"settingSheet", u"后台设置"}, {u"cashsetSheet", u"收银台设置"},
+    {u"expirySheet", u"近效期药品"},  {u"journalSheet", u"操作日志"},
 };
 
 // Enter on an item chooses it, like a click.
@@ -145,6 +149,7 @@ TmainForm::TmainForm(const QString &operatorName, QWidget *parent) : QMainWindow
 {
     setObjectName(QStringLiteral("mainForm"));
     resize(1016, 700);
+    journal::setActor(journal::kBackdeskProgram, operatorName);
 
     auto *central = new QWidget(this);
     auto *outer = new QVBoxLayout(central);
@@ -349,6 +354,8 @@ void TmainForm::bsSkinButtonsBar1Sections3Items0Click() { showSheet(QStringLiter
 void TmainForm::bsSkinButtonsBar1Sections3Items1Click() { showSheet(QStringLiteral("yuetongjiSheet"), QStringLiteral("help/H.htm")); }
 void TmainForm::bsSkinButtonsBar1Sections3Items2Click() { showSheet(QStringLiteral("niantongjiSheet"), QStringLiteral("help/I.htm")); }
 void TmainForm::bsSkinButtonsBar1Sections3Items3Click() { showSheet(QStringLiteral("kucunSheet"), QStringLiteral("help/J.htm")); }
+void TmainForm::expiryItemClick() { showSheet(QStringLiteral("expirySheet"), QString()); }
+void TmainForm::journalItemClick() { showSheet(QStringLiteral("journalSheet"), QString()); }
 void TmainForm::bsSkinButtonsBar1Sections4Items0Click() { showSheet(QStringLiteral("settingSheet"), QStringLiteral("help/K.htm")); }
 void TmainForm::bsSkinButtonsBar1Sections4Items1Click() { showSheet(QStringLiteral("cashsetSheet"), QStringLiteral("help/L.htm")); }
 

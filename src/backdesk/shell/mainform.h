@@ -58,6 +58,8 @@ public slots:
     void bsSkinButtonsBar1Sections4Items1Click();
     void bsSkinButtonsBar1Sections5Items0Click();
     void ButtonsBarSections6Items0Click();
+    void expiryItemClick();
+    void journalItemClick();
 
     void Timer1Timer();
     void WebBrowserDocumentComplete();

@@ -3,6 +3,7 @@
 #include "backdesk/shell/backupjobs.h"
 #include "backdesk/shell/mainform.h"
 #include "common/appdir.h"
+#include "common/expiry.h"
 #include "common/messages.h"
 #include "platform/autostart.h"
 #include "platform/printerport.h"
@@ -128,6 +129,22 @@ CashSetPage::CashSetPage(QWidget *parent) : QWidget(parent), m_pending(PendingSe
     connect(m_run, &QCheckBox::clicked, this, &CashSetPage::runchkClick);
     connect(m_zero, &QCheckBox::clicked, this, &CashSetPage::runchkClick);
 
+    // Expired goods at the counter, and how far ahead goods count as near expiry.
+    m_expiredRefuse = new QCheckBox(QStringLiteral("收银时不允许销售过期药品（不勾选则提示确认后可以销售）"), this);
+    m_expiredRefuse->setObjectName(QStringLiteral("expiredRefuseChk"));
+    form->addRow(QString(), m_expiredRefuse);
+    connect(m_expiredRefuse, &QCheckBox::toggled, this, [this](bool on) { m_pending->settings.expiredRefuse = on; });
+    m_nearDays = new QSpinBox(this);
+    m_nearDays->setObjectName(QStringLiteral("nearExpirySpin"));
+    m_nearDays->setRange(0, expiry::kMaxNearDays);
+    m_nearDays->setAlignment(Qt::AlignRight);
+    auto *nearRow = new QHBoxLayout;
+    nearRow->addWidget(m_nearDays);
+    nearRow->addWidget(new QLabel(QStringLiteral("天内到期的药品在收银台和近效期列表中提示"), this));
+    nearRow->addStretch(1);
+    form->addRow(QStringLiteral("近效期提醒："), nearRow);
+    connect(m_nearDays, &QSpinBox::valueChanged, this, [this](int v) { m_pending->settings.nearExpiryDays = v; });
+
     m_save = button("bsSkinButton2", QStringLiteral("保存修改"), this);
     connect(m_save, &QPushButton::clicked, this, &CashSetPage::bsSkinButton2Click);
     form->addRow(QString(), m_save);
@@ -146,6 +163,8 @@ CashSetPage::CashSetPage(QWidget *parent) : QWidget(parent), m_pending(PendingSe
     setTabOrder(m_run, m_discount);
     setTabOrder(m_discount, m_usertxt);
     setTabOrder(m_usertxt, m_zero);
+    setTabOrder(m_zero, m_expiredRefuse);
+    setTabOrder(m_expiredRefuse, m_nearDays);
 
     connect(m_pending, &PendingSettings::reloaded, this, [this] {
         if (isVisible())
@@ -171,6 +190,8 @@ void CashSetPage::fillFromPending()
     m_discount->setValue(shop.discount);
     m_run->setChecked(set.autorun);
     m_zero->setChecked(set.zeromsg);
+    m_expiredRefuse->setChecked(set.expiredRefuse);
+    m_nearDays->setValue(set.nearExpiryDays);
 }
 
 void CashSetPage::bsSkinButton2Click()

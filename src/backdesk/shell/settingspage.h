@@ -56,6 +56,8 @@ private:
     QSpinBox *m_discount;
     QPlainTextEdit *m_usertxt;
     QCheckBox *m_run, *m_zero;
+    QCheckBox *m_expiredRefuse;
+    QSpinBox *m_nearDays;
     QPushButton *m_save;
 };
 

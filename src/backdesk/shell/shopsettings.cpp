@@ -3,6 +3,7 @@
 #include "common/ansitext.h"
 #include "common/appdir.h"
 #include "common/moneytext.h"
+#include "common/expiry.h"
 #include "platform/printerport.h"
 #include "store/sql.h"
 
@@ -50,6 +51,9 @@ StoreSettings loadSettings(const QSqlDatabase &db)
         if (!q.value(4).isNull())
             s.addRate = q.value(4).toInt();
     }
+    const expiry::Settings e = expiry::load(db);
+    s.expiredRefuse = e.refuse;
+    s.nearExpiryDays = e.nearDays;
     return s;
 }
 
@@ -78,6 +82,10 @@ void saveSettings(const QSqlDatabase &db, const StoreSettings &s)
         .bind(QStringLiteral(":a"), s.autorun ? 1 : 0)
         .bind(QStringLiteral(":z"), s.zeromsg ? 1 : 0)
         .bind(QStringLiteral(":r"), s.addRate)
+        .exec();
+    Sql(db, QStringLiteral("UPDATE setting SET expired_refuse=:e,near_expiry_days=:n WHERE rowid=(SELECT min(rowid) FROM setting)"))
+        .bind(QStringLiteral(":e"), s.expiredRefuse ? 1 : 0)
+        .bind(QStringLiteral(":n"), qBound(0, s.nearExpiryDays, expiry::kMaxNearDays))
         .exec();
 }
 

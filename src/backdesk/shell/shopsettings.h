@@ -24,6 +24,8 @@ struct StoreSettings {
     bool autorun = false;
     bool zeromsg = false;
     int addRate = 1;  // yuan per point
+    bool expiredRefuse = false;  // the counter refuses expired goods (else sells them after a Yes)
+    int nearExpiryDays = 60;     // the near-expiry window of the counter and the list
 };
 
 // Missing rows read as the defaults. Throw StoreError.

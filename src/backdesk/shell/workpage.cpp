@@ -1,7 +1,9 @@
 #include "backdesk/shell/workpage.h"
 
+#include "backdesk/analysis/journalpage.h"
 #include "backdesk/analysis/ui/previewform.h"
 #include "backdesk/analysis/ui/statisticspages.h"
+#include "backdesk/goods/expirypage.h"
 #include "backdesk/goods/goodsbrowsepage.h"
 #include "backdesk/goods/goodsinpage.h"
 #include "backdesk/goods/goodsquerypage.h"
@@ -47,6 +49,8 @@ const QHash<QString, Factory> &factories()
         {QStringLiteral("niantongjiSheet"), make<NiantongjiPage>},
         {QStringLiteral("memberSheet"), make<MemberSheet>},
         {QStringLiteral("jifensheet"), make<JifenSheet>},
+        {QStringLiteral("expirySheet"), make<expirySheet>},
+        {QStringLiteral("journalSheet"), make<journalSheet>},
     };
     return table;
 }

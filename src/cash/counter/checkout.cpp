@@ -1,6 +1,7 @@
 #include "cash/counter/checkout.h"
 
 #include "common/moneytext.h"
+#include "store/journal.h"
 #include "store/sql.h"
 
 CostAndPoints SaleCostAndPoints(const QList<SaleLine> &lines, int pointsRate)
@@ -114,6 +115,18 @@ RecordedSale RecordSale(const QSqlDatabase &db, const SaleRecord &sale, const QD
     }
     for (const SaleLine &l : sale.lines)
         lowerStock(db, l);
+    // Expired goods reach a sale only after the cashier confirmed them.
+    for (const SaleLine &l : sale.lines) {
+        if (!l.youxiaoqi.isValid() || l.youxiaoqi >= now.date())
+            continue;
+        journal::record(db,
+                        {journal::kExpiredSale,
+                         QStringLiteral("%1 %2，有效期至%3").arg(l.barcode, l.name, sqlDate(l.youxiaoqi)),
+                         QString(),
+                         QStringLiteral("售出%1%2，金额%3").arg(l.quantity).arg(l.unit, moneyPlain(l.lineTotal)),
+                         out.serial},
+                        now);
+    }
     tx.commit();
     return out;
 }

@@ -18,10 +18,13 @@
 #include "cash/shell/cashglobals.h"
 #include "cash/tools/chailingform.h"
 #include "cash/tools/goodsnumform.h"
+#include "common/ansitext.h"
 #include "common/appdir.h"
+#include "common/expiry.h"
 #include "common/messages.h"
 #include "common/moneytext.h"
 #include "platform/poledisplay.h"
+#include "store/journal.h"
 #include "store/store.h"
 
 #include <QAction>
@@ -32,8 +35,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 namespace {
@@ -98,6 +103,78 @@ PrinterSettings printerSettings()
     return PrinterSettings{ini.printerPort, ini.printC, ini.dayin};
 }
 
+// Lines of expired goods on a red ground, near-expiry ones on a yellow one.
+class ExpiryColours : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        switch (expiry::State(index.data(SaleListModel::kExpiryRole).toInt())) {
+        case expiry::State::Expired: option->backgroundBrush = QColor(255, 190, 190); break;
+        case expiry::State::Near: option->backgroundBrush = QColor(255, 236, 170); break;
+        case expiry::State::None: break;
+        }
+    }
+};
+
+const QString kJournalFailedText = QStringLiteral("操作日志无法写入，本操作没有执行：");
+
+// Writes the events in one transaction of their own; false (with the
+// message shown) when the store refused, and then the action must not happen.
+bool journalEvents(const QList<journal::Event> &events)
+{
+    if (events.isEmpty())
+        return true;
+    journal::setActor(journal::kCashProgram, cashGlobals().operatorName);
+    try {
+        Transaction tx(store::db());
+        for (const journal::Event &e : events)
+            journal::record(store::db(), e, counterNow());
+        tx.commit();
+    } catch (const StoreError &e) {
+        messages().warn(kJournalFailedText + e.storeText(), QStringLiteral("提示"));
+        return false;
+    }
+    return true;
+}
+
+QString lineName(const SaleLine &l)
+{
+    return QStringLiteral("%1 %2").arg(l.barcode, l.name);
+}
+
+QString lineFigures(const SaleLine &l)
+{
+    return QStringLiteral("数量%1，金额%2").arg(l.quantity).arg(moneyPlain(l.lineTotal));
+}
+
+// Expired goods: refused, or sold after the cashier's Yes, as the shop set it.
+bool expiredGoodsAllowed(const QString &name, QDate youxiaoqi)
+{
+    const expiry::Settings &s = cashGlobals().shop.expiry;
+    if (expiry::stateOf(youxiaoqi, counterNow().date(), s.nearDays) != expiry::State::Expired)
+        return true;
+    if (s.refuse) {
+        messages().warn(expiry::refusedText(name, youxiaoqi), QStringLiteral("提示"));
+        return false;
+    }
+    return messages().askYesNo(expiry::expiredWarning(name, youxiaoqi), QStringLiteral("提示"));
+}
+
+// The serial printed after "单号:" in a receipt file, empty when none.
+QString receiptSerial(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const QString text = ansi::decode(f.read(4096));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("单号:(\\d+)")).match(text);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 }  // namespace
 
 void TmainForm::setupSale()
@@ -118,12 +195,14 @@ void TmainForm::setupSale()
     connect(m_list, &QAbstractItemView::doubleClicked, this, &TmainForm::ListViewDblClick);
     if (QAction *n3 = m_popup->findChild<QAction *>(QStringLiteral("N3")))
         connect(n3, &QAction::triggered, this, &TmainForm::N3Click);
+    m_list->setItemDelegate(new ExpiryColours(m_list));
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { m_sale->current = current.isValid() ? current.row() : -1; });
 }
 
 void TmainForm::showSale()
 {
+    m_saleModel->setExpiryWindow(counterNow().date(), cashGlobals().shop.expiry.nearDays);
     m_saleModel->refresh();
     if (m_sale->current >= 0 && m_sale->current < lineCount())
         selectLine(m_sale->current);
@@ -179,6 +258,12 @@ void TmainForm::submitCode(const QString &code)
 
 void TmainForm::addGoods(const GoodsRow &goods, bool splitUnit)
 {
+    if (!expiredGoodsAllowed(goods.name, goods.youxiaoqi)) {
+        setStatusText(1, goods.barcode + QStringLiteral("已过期！"));
+        m_barcode->clear();
+        m_barcode->setFocus();
+        return;
+    }
     const AddGoodsResult r = AddGoodsLine(*m_sale, goods, splitUnit, cashGlobals().shop.zeroMsg);
     if (r.stockWarning) {
         setStatusText(1, r.statusText);
@@ -215,6 +300,9 @@ void TmainForm::N3Click()
     const int row = selectedLine();
     if (row < 0)
         return;
+    const SaleLine &l = m_sale->lines.at(row);
+    if (!journalEvents({{journal::kVoid, lineName(l), lineFigures(l), QStringLiteral("已删除"), QString()}}))
+        return;
     RemoveLine(*m_sale, row);
     showSale();
     m_barcode->setFocus();
@@ -230,8 +318,23 @@ void TmainForm::N1Click()
 {
     if (selectedLine() < 0)
         return;
+    const QList<SaleLine> before = m_sale->lines;
     TgoodsNumForm dlg(*m_sale, this);
     dlg.exec();
+    // A line taken off or lowered is a void, journaled like Delete.
+    QList<journal::Event> voids;
+    for (const SaleLine &old : before) {
+        const auto now = std::find_if(m_sale->lines.cbegin(), m_sale->lines.cend(),
+                                      [&old](const SaleLine &l) { return l.barcode == old.barcode; });
+        if (now == m_sale->lines.cend())
+            voids.append({journal::kVoid, lineName(old), lineFigures(old), QStringLiteral("已删除"), QString()});
+        else if (now->quantity < old.quantity)
+            voids.append({journal::kVoid, lineName(old), lineFigures(old), lineFigures(*now), QString()});
+    }
+    if (!journalEvents(voids)) {
+        m_sale->lines = before;
+        RecalcTotals(*m_sale);
+    }
     showSale();
     m_barcode->clear();
     m_barcode->setFocus();
@@ -282,6 +385,32 @@ bool TmainForm::RecallSale(const QString &serial)
     } catch (const held::Error &e) {
         messages().warn(e.text(), QStringLiteral("提示"));
         return false;
+    }
+    // Expired goods come back only as the shop allows; the others are left out.
+    QStringList leftOut;
+    for (auto it = lines.begin(); it != lines.end();) {
+        if (expiredGoodsAllowed(it->name, it->youxiaoqi)) {
+            ++it;
+            continue;
+        }
+        leftOut << it->name;
+        it = lines.erase(it);
+    }
+    if (lines.isEmpty()) {
+        messages().inform(QStringLiteral("挂单中的商品都已过期，挂单仍然保留。"), QStringLiteral("提示"));
+        return false;
+    }
+    if (!leftOut.isEmpty())
+        messages().inform(QStringLiteral("以下过期商品没有调入本单：") + leftOut.join(QStringLiteral("、")), QStringLiteral("提示"));
+    // The sale on the counter is discarded: a void of every line.
+    if (!m_sale->isEmpty()) {
+        QStringList discarded;
+        for (const SaleLine &l : m_sale->lines)
+            discarded << lineName(l) + QStringLiteral("（") + lineFigures(l) + QStringLiteral("）");
+        if (!journalEvents({{journal::kVoid, QStringLiteral("调单替换了未结算的销售：") + discarded.join(QStringLiteral("；")),
+                             QStringLiteral("实收%1").arg(moneyPlain(m_sale->realMoney)), QStringLiteral("已清除"),
+                             QString()}}))
+            return false;
     }
     // No member, salesperson or tendered cash comes back with it.
     ResetCounter();
@@ -347,12 +476,30 @@ void TmainForm::openDiscountDialog(bool singleLine)
     g.ini.opt2 = m_sale->dropSmallChange = r->dropSmallChange;
     if (!r->apply)
         return;
+    // Below the usual: under the attached member's rate, or any discount
+    // without a member. Journaled; refused when the journal cannot be written.
+    const int usual = m_sale->memberDiscount();
+    const Sale before = *m_sale;
+    auto journalDiscount = [&](const QString &what, Money was, Money now) {
+        if (!r->rate.below(usual))
+            return true;
+        const QString detail = QStringLiteral("%1，折扣%2（常规%3）").arg(what, r->rate.text()).arg(usual);
+        if (journalEvents({{journal::kLowDiscount, detail, moneyPlain(was), moneyPlain(now), QString()}}))
+            return true;
+        *m_sale = before;
+        showSale();
+        return false;
+    };
     if (singleLine) {
         ApplyLineDiscount(*m_sale, row, r->rate, r->realMoney);
-        showSale();
+        if (journalDiscount(QStringLiteral("单品 ") + lineName(before.lines.at(row)), before.lines.at(row).lineTotal,
+                            m_sale->lines.at(row).lineTotal))
+            showSale();
         return;
     }
     const bool nothingTendered = ApplyWholeSaleDiscount(*m_sale, r->rate, r->realMoney);
+    if (!journalDiscount(QStringLiteral("整单"), before.realMoney, m_sale->realMoney))
+        return;
     showSale();
     if (nothingTendered)
         m_receive->setFocus();
@@ -430,6 +577,7 @@ void TmainForm::printBtnClick()
     record.salesId = g.salesId;
     record.pointsRate = g.shop.pointsRate;
     const QDateTime now = counterNow();
+    journal::setActor(journal::kCashProgram, g.operatorName);
     RecordedSale recorded;
     try {
         recorded = RecordSale(store::db(), record, now);
@@ -498,14 +646,26 @@ void TmainForm::ResetCounter()
 
 // Receipts and the drawer.
 
+// The reprint and the drawer write nothing else: each journal entry is a
+// transaction of its own, committed only when the printer port took the bytes.
 void TmainForm::sButton1Click()
 {
     if (!QFile::exists(receiptPath())) {
         messages().warn(kNoLastReceiptText, QStringLiteral("提示"));
         return;
     }
-    if (PrintReceiptFile(receiptPath(), printerSettings()) == PrintOutcome::PortFailed) {
-        messages().warn(kPrinterNotConnectedText, QStringLiteral("提示"));
+    journal::setActor(journal::kCashProgram, cashGlobals().operatorName);
+    try {
+        Transaction tx(store::db());
+        journal::record(store::db(), {journal::kReprint, QStringLiteral("打印上一单"), QString(), QString(), receiptSerial(receiptPath())},
+                        counterNow());
+        if (PrintReceiptFile(receiptPath(), printerSettings()) == PrintOutcome::PortFailed) {
+            messages().warn(kPrinterNotConnectedText, QStringLiteral("提示"));
+            return;
+        }
+        tx.commit();
+    } catch (const StoreError &e) {
+        messages().warn(kJournalFailedText + e.storeText(), QStringLiteral("提示"));
         return;
     }
     messages().inform(kReprintedText, QStringLiteral("提示"));
@@ -513,6 +673,17 @@ void TmainForm::sButton1Click()
 
 void TmainForm::OpenCashDrawer()
 {
-    if (::OpenCashDrawer(printerSettings()) == PrintOutcome::PortFailed)
-        messages().warn(kPrinterNotConnectedText, QStringLiteral("提示"));
+    journal::setActor(journal::kCashProgram, cashGlobals().operatorName);
+    try {
+        Transaction tx(store::db());
+        journal::record(store::db(), {journal::kDrawer, QStringLiteral("按键打开钱箱"), QString(), QString(), QString()},
+                        counterNow());
+        if (::OpenCashDrawer(printerSettings()) == PrintOutcome::PortFailed) {
+            messages().warn(kPrinterNotConnectedText, QStringLiteral("提示"));
+            return;
+        }
+        tx.commit();
+    } catch (const StoreError &e) {
+        messages().warn(kJournalFailedText + e.storeText(), QStringLiteral("提示"));
+    }
 }

@@ -1,6 +1,10 @@
 #include "cash/counter/refund.h"
 
+#include "common/moneytext.h"
+#include "store/journal.h"
 #include "store/sql.h"
+
+#include <QStringList>
 
 std::optional<ReceiptLines> FindReceiptLines(const QSqlDatabase &db, const QString &serial)
 {
@@ -125,6 +129,17 @@ RecordedReturn RecordReturn(const QSqlDatabase &db, const ReturnRecord &r, const
         .bind(QStringLiteral(":p"), out.points)
         .bind(QStringLiteral(":c"), r.cardId)
         .exec();
+    QStringList what;
+    for (const RefundRow &row : r.rows) {
+        if (row.ticked)
+            what << QStringLiteral("%1 %2 ×%3 %4").arg(row.barcode, row.name).arg(row.quantity).arg(moneyPlain(row.money));
+    }
+    journal::record(db,
+                    {journal::kReturn, what.join(QStringLiteral("；")), QString(),
+                     QStringLiteral("退款%1").arg(moneyPlain(r.refund)) +
+                         (r.cardId.isEmpty() ? QString() : QStringLiteral("，会员卡%1").arg(r.cardId)),
+                     out.orderId},
+                    now);
     tx.commit();
     return out;
 }

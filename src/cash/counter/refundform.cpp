@@ -3,6 +3,7 @@
 #include "cash/counter/goodslookup.h"
 #include "common/messages.h"
 #include "common/moneytext.h"
+#include "store/journal.h"
 #include "store/store.h"
 
 #include <QFocusEvent>
@@ -322,6 +323,7 @@ void TrefundForm::OKbtnClick()
     r.cardId = m_cardNo->text().trimmed();
     r.seller = m_seller;
     r.pointsRate = m_pointsRate;
+    journal::setActor(journal::kCashProgram, m_seller);
     try {
         RecordReturn(store::db(), r, QDateTime::currentDateTime());
     } catch (const StoreError &e) {

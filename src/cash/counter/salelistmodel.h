@@ -21,7 +21,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     void refresh();
+    // Lines of expired and near-expiry goods are marked in the name column;
+    // kExpiryRole gives the line's expiry::State as an int for the colours.
+    void setExpiryWindow(QDate today, int nearDays);
+    static constexpr int kExpiryRole = Qt::UserRole + 1;
 
 private:
     Sale m_sale;
+    QDate m_today;
+    int m_nearDays = 60;
 };

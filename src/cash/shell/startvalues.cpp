@@ -33,6 +33,7 @@ StartValues readStartValues(const QSqlDatabase &db)
     }
     if (v.pointsRate == 0)
         v.pointsRate = 1;
+    v.expiry = expiry::load(db);
     return v;
 }
 

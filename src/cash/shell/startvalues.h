@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/expiry.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -16,6 +18,7 @@ struct StartValues {
     bool discountPolicy = false;  // setting.discount_policy: member discount from the points tiers
     bool zeroMsg = false;         // setting.zeromsg: warn when adding goods out of stock
     int pointsRate = 1;           // setting.add_rate, 0 read as 1: money per point
+    expiry::Settings expiry;      // setting.expired_refuse, setting.near_expiry_days
 };
 
 inline const QString kDefaultShopName = QStringLiteral("禾青药店收银系统");
