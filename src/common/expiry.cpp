@@ -3,6 +3,7 @@
 #include "store/sql.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace expiry {
 
@@ -20,11 +21,14 @@ State stateOf(QDate youxiaoqi, QDate today, int nearDays)
 Settings load(const QSqlDatabase &db)
 {
     Settings s;
-    // Probed first: an older store lacks the columns until it is opened once.
-    QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("SELECT expired_refuse,near_expiry_days FROM setting LIMIT 0")))
+    // An older store lacks the columns until it is opened once.
+    QSqlQuery shape(db);
+    if (!shape.exec(QStringLiteral("SELECT * FROM setting WHERE 1=0")))
         return s;
-    probe.finish();
+    const QSqlRecord cols = shape.record();
+    shape.finish();
+    if (cols.indexOf(QStringLiteral("expired_refuse")) < 0 || cols.indexOf(QStringLiteral("near_expiry_days")) < 0)
+        return s;
     Sql q(db, QStringLiteral("SELECT expired_refuse,near_expiry_days FROM setting ORDER BY rowid LIMIT 1"));
     q.exec();
     if (q.next()) {

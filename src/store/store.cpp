@@ -9,6 +9,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 
 namespace store {
@@ -258,9 +259,16 @@ void ensureJournalTables(const QSqlDatabase &db)
     }
     // The expiry settings; their defaults keep the counter selling expired
     // goods (after a question) and look 60 days ahead, as the browser does.
-    if (!tryExec(db, QStringLiteral("SELECT expired_refuse FROM setting WHERE 1=0")))
+    // Columns are looked for in the row shape, so no statement fails (a
+    // failed one would spoil an enclosing transaction on a server).
+    QSqlQuery shape(db);
+    if (!shape.exec(QStringLiteral("SELECT * FROM setting WHERE 1=0")))
+        return;
+    const QSqlRecord cols = shape.record();
+    shape.finish();
+    if (cols.indexOf(QStringLiteral("expired_refuse")) < 0)
         tryExec(db, addColumn(e, "setting", QStringLiteral("expired_refuse INTEGER NOT NULL DEFAULT 0")));
-    if (!tryExec(db, QStringLiteral("SELECT near_expiry_days FROM setting WHERE 1=0")))
+    if (cols.indexOf(QStringLiteral("near_expiry_days")) < 0)
         tryExec(db, addColumn(e, "setting", QStringLiteral("near_expiry_days INTEGER NOT NULL DEFAULT 60")));
 }
 
