@@ -24,6 +24,7 @@
 #include "store/sql.h"
 #include "store/store.h"
 #include "support/goodsfixture.h"
+#include "support/modal.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -339,6 +340,54 @@ private slots:
         QTest::keyClick(c.list(), Qt::Key_Delete);
         QCOMPARE(c.lines(), QStringList{u"FAR|远期药|1"_s});
         QVERIFY(c.ts.msgs.last().contains(u"操作日志无法写入"_s));
+    }
+
+    // A whole-sale discount without a member is below the usual 100.
+    void lowDiscountIsJournaled()
+    {
+        Counter c(false);
+        c.open();
+        c.scan(u"FAR"_s);
+        c.scan(u"FAR"_s);
+        onNextModal([](QWidget *m) {
+            m->activateWindow();
+            QTest::qWaitFor([m] { return QApplication::activeWindow() == m; });
+            auto *rate = child(m, u"discountEdit"_s);
+            QTest::keyClicks(rate, u"90"_s);
+            QTest::keyClick(rate, Qt::Key_Return);
+            QTest::keyClick(m->focusWidget(), Qt::Key_Return);
+            QTest::keyClick(m->focusWidget(), Qt::Key_Return);
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_Minus, Qt::KeypadModifier);
+        QCOMPARE(child(c.w.get(), u"realmoneyEdit"_s)->text(), u"18.00"_s);
+        const QList<journal::Entry> e = journal::read(c.ts.db());
+        QCOMPARE(e.size(), 1);
+        QCOMPARE(e.first().kind, journal::kLowDiscount);
+        QCOMPARE(e.first().before + u'>' + e.first().after, u"20.00>18.00"_s);
+        QVERIFY(e.first().detail.contains(u"（常规100）"_s));
+    }
+
+    // A recalled held sale: an expired line is left out where the shop refuses
+    // such goods, and the sale it replaces is journaled as a void.
+    void recallChecksExpiry()
+    {
+        Counter c(false);
+        TmainForm &w = c.open();
+        c.scan(u"OLD"_s);
+        c.scan(u"FAR"_s);
+        w.HoldSale();
+        const QString serial = cashGlobals().SaleSerial;
+        QCOMPARE(c.lines(), QStringList());
+        cashGlobals().shop.expiry.refuse = true;
+        c.scan(u"SOON"_s);
+        c.ts.msgs.clear();
+        QVERIFY(w.RecallSale(serial));
+        QCOMPARE(c.lines(), QStringList{u"FAR|远期药|1"_s});
+        QVERIFY(c.ts.msgs.texts().contains(u"以下过期商品没有调入本单：过期药"_s));
+        const QList<journal::Entry> e = journal::read(c.ts.db());
+        QCOMPARE(e.size(), 1);
+        QCOMPARE(e.first().kind, journal::kVoid);
+        QVERIFY(e.first().detail.contains(u"SOON"_s));
     }
 
     void returnIsJournaledWithItsReceipt()

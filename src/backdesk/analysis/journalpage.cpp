@@ -54,6 +54,7 @@ journalSheet::journalSheet(QWidget *parent) : QWidget(parent), m_rows(new QStand
     m_day->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_day->setCalendarPopup(true);
     m_day->setEnabled(false);
+    m_day->setMinimumWidth(m_day->fontMetrics().horizontalAdvance(QStringLiteral("2000-00-00")) + 40);
     connect(m_byDay, &QCheckBox::toggled, m_day, &QWidget::setEnabled);
     m_operator = new QComboBox;
     m_operator->setObjectName(QStringLiteral("operatorCbx"));

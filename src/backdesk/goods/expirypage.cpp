@@ -76,7 +76,7 @@ expirySheet::expirySheet(QWidget *parent) : QWidget(parent), m_rows(new QStandar
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     const int ch = view->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const int widths[] = {8, 16, 12, 26, 12, 12, 12, 9, 9, 9, 11, 13};
+    const int widths[] = {7, 14, 6, 22, 10, 9, 11, 8, 8, 8, 10, 12};
     for (int c = 0; c < ColCount; ++c)
         view->setColumnWidth(c, ch * widths[c] + 8);
     connect(m_grid, &FooterGrid::footerNeedsUpdate, this, &expirySheet::updateFooter);

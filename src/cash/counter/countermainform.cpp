@@ -38,6 +38,7 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -103,20 +104,22 @@ PrinterSettings printerSettings()
     return PrinterSettings{ini.printerPort, ini.printC, ini.dayin};
 }
 
-// Lines of expired goods on a red ground, near-expiry ones on a yellow one.
+// Lines of expired goods on a red ground, near-expiry ones on a yellow one
+// (painted under the item: the list's style sheet draws its own items).
 class ExpiryColours : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
-        switch (expiry::State(index.data(SaleListModel::kExpiryRole).toInt())) {
-        case expiry::State::Expired: option->backgroundBrush = QColor(255, 190, 190); break;
-        case expiry::State::Near: option->backgroundBrush = QColor(255, 236, 170); break;
-        case expiry::State::None: break;
+        if (!(option.state & QStyle::State_Selected)) {
+            switch (expiry::State(index.data(SaleListModel::kExpiryRole).toInt())) {
+            case expiry::State::Expired: painter->fillRect(option.rect, QColor(255, 190, 190)); break;
+            case expiry::State::Near: painter->fillRect(option.rect, QColor(255, 236, 170)); break;
+            case expiry::State::None: break;
+            }
         }
+        QStyledItemDelegate::paint(painter, option, index);
     }
 };
 
