@@ -51,6 +51,23 @@ private slots:
             {{u"l.lMonth"_s, 3}, {u"l.lDay"_s, 1}, {u"l.FlagLeapMonth"_s, false}});
         row("2033-12-22 leap month 11", QDate(2033, 12, 22),
             {{u"l.lYear"_s, 2033}, {u"l.lMonth"_s, 11}, {u"l.lDay"_s, 1}, {u"l.FlagLeapMonth"_s, true}});
+        // Months whose start the new moon decides within hours of midnight.
+        row("1933-07-22 last day of leap month 5", QDate(1933, 7, 22),
+            {{u"l.lYear"_s, 1933}, {u"l.lMonth"_s, 5}, {u"l.lDay"_s, 30}, {u"l.FlagLeapMonth"_s, true},
+             {u"l.MaxMonthDays"_s, 30}});
+        row("1933-07-23 month 6 begins", QDate(1933, 7, 23),
+            {{u"l.lMonth"_s, 6}, {u"l.lDay"_s, 1}, {u"l.FlagLeapMonth"_s, false}, {u"l.MaxMonthDays"_s, 29}});
+        row("1954-11-25 month 11 begins", QDate(1954, 11, 25),
+            {{u"l.lYear"_s, 1954}, {u"l.lMonth"_s, 11}, {u"l.lDay"_s, 1}, {u"l.MaxMonthDays"_s, 30}});
+        row("1956-12-02 month 11 begins", QDate(1956, 12, 2),
+            {{u"l.lYear"_s, 1956}, {u"l.lMonth"_s, 11}, {u"l.lDay"_s, 1}, {u"l.MaxMonthDays"_s, 30}});
+        row("1956-12-31 mid month 11", QDate(1956, 12, 31), {{u"l.lMonth"_s, 11}, {u"l.lDay"_s, 30}});
+        row("1978-09-02 last day of month 7", QDate(1978, 9, 2),
+            {{u"l.lYear"_s, 1978}, {u"l.lMonth"_s, 7}, {u"l.lDay"_s, 30}});
+        row("1978-09-03 month 8 begins", QDate(1978, 9, 3),
+            {{u"l.lMonth"_s, 8}, {u"l.lDay"_s, 1}, {u"l.MaxMonthDays"_s, 29}, {u"l.FeastOfLunar"_s, QString()}});
+        row("1978-09-17 mid-autumn", QDate(1978, 9, 17), {{u"l.FeastOfLunar"_s, u"中秋节"_s}});
+        row("year of the rabbit", QDate(2023, 3, 21), {{u"l.cYear"_s, u"癸卯"_s}, {u"l.AnimalYear"_s, u"兔"_s}});
         row("solar year before lichun", QDate(2008, 2, 3), {{u"l.cYear"_s, u"丁亥"_s}, {u"l.AnimalYear"_s, u"猪"_s}}, true);
         row("solar year from lichun", QDate(2008, 2, 4),
             {{u"l.cYear"_s, u"戊子"_s}, {u"l.cMonth"_s, u"甲寅"_s}}, true);

@@ -31,7 +31,7 @@ const std::array<int, kYearCount + 1> &yearStarts()
 
 const QString kStems = QStringLiteral("甲乙丙丁戊己庚辛壬癸");
 const QString kBranches = QStringLiteral("子丑寅卯辰巳午未申酉戌亥");
-const QString kAnimals = QStringLiteral("鼠牛虎免龙蛇马羊猴鸡狗猪");
+const QString kAnimals = QStringLiteral("鼠牛虎兔龙蛇马羊猴鸡狗猪");
 const QStringList kTerms = {
     QStringLiteral("小寒"), QStringLiteral("大寒"), QStringLiteral("立春"), QStringLiteral("雨水"),
     QStringLiteral("惊蛰"), QStringLiteral("春分"), QStringLiteral("清明"), QStringLiteral("谷雨"),

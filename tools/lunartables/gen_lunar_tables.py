@@ -21,6 +21,15 @@ The published months differ from the computed ones in a handful of months
 where the new moon falls within minutes of midnight or where the calendar of
 the time was made otherwise; the generator lists them on stderr.
 
+python3-lunardate itself is wrong in four years, where the computed months are
+taken instead (CORRECTED_YEARS): the months beginning 1933-07-23 (new moon
+00:03), 1954-11-25 (20:30), 1956-12-02 (16:12) and 1978-09-03 (00:08), China
+time; it puts each a day off. Checked again by Meeus' new-moon series
+(Astronomical Algorithms, ch. 49). 1906's fourth month (new moon 23:52 local
+mean time on 04-23) stays as the source has it (04-24): the official calendar
+of that time was made by older methods, so the computation proves nothing
+there.
+
 Run by hand when the tables must be made again; the output is committed:
     apt-get install python3-lunardate libswe2.0
     /usr/bin/python3 tools/lunartables/gen_lunar_tables.py > src/calendar/lunartables.cpp
@@ -239,6 +248,10 @@ def published_years():
     return {y: [tuple(m) for m in ms] for y, ms in years.items()}
 
 
+# Years whose months come from the computation, not from python3-lunardate.
+CORRECTED_YEARS = (1933, 1954, 1956, 1978)
+
+
 def report_differences(published, computed):
     for y in sorted(published):
         if published[y] != computed[y]:
@@ -251,5 +264,8 @@ def report_differences(published, computed):
 
 if __name__ == "__main__":
     published = published_years()
-    report_differences(published, lunar_years(lunar_months()))
+    computed = lunar_years(lunar_months())
+    report_differences(published, computed)
+    for y in CORRECTED_YEARS:
+        published[y] = computed[y]
     emit(published)
