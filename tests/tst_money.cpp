@@ -148,6 +148,13 @@ private slots:
         QCOMPARE(FormatMoney(yuan("-5"), zh), QStringLiteral("(￥5.00)"));
         const QLocale de(QLocale::German, QLocale::Germany);
         QCOMPARE(FormatMoney(yuan("1234.5"), de), QStringLiteral("1.234,50\u00A0€"));
+        // A system locale without a currency (C, POSIX) falls back to the Chinese form.
+        QCOMPARE(FormatMoney(yuan("1234.5"), QLocale::c()), QStringLiteral("￥1,234.50"));
+        QCOMPARE(FormatMoney(yuan("-5"), QLocale::c()), QStringLiteral("(￥5.00)"));
+        const QLocale before;
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(FormatMoney(yuan("7")), QStringLiteral("￥7.00"));
+        QLocale::setDefault(before);
     }
 
     void saleSerial()

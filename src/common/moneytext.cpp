@@ -35,6 +35,9 @@ QString moneyHash(Money m)
 
 QString FormatMoney(Money m, const QLocale &locale)
 {
+    // A C or POSIX system locale knows no currency: show the shop's own.
+    if (locale.language() == QLocale::C || locale.currencySymbol(QLocale::CurrencySymbol).isEmpty())
+        return FormatMoney(m, QLocale(QLocale::Chinese, QLocale::China));
     const Money cents = m.toCents();
     const bool neg = cents.raw() < 0;
     const qint64 absRaw = neg ? -cents.raw() : cents.raw();

@@ -21,7 +21,8 @@ QString moneyPlain(Money m);
 // ("￥.50", "￥.00").
 QString moneyHash(Money m);
 // The grid footers' format: the locale's currency sign, thousands separator
-// and decimal separator with exactly two decimals ("￥1,234.50" in Chinese).
+// and decimal separator with exactly two decimals ("￥1,234.50" in Chinese);
+// a locale without a currency (C, POSIX) takes the Chinese form.
 QString FormatMoney(Money m, const QLocale &locale = QLocale());
 
 // "yymmddhhnnss" of the moment, without its first character: 11 digits.
