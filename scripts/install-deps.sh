@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-serialport-dev qt6-5compat-dev
   libsqlite3-dev sqlite3 libsodium-dev
   fonts-noto-cjk fonts-arphic-uming fonts-dejavu-core poppler-utils
+  qt6-translations-l10n
 )
 missing=()
 for p in "${packages[@]}"; do

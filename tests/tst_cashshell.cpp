@@ -9,6 +9,7 @@
 #include "cash/shell/startvalues.h"
 #include "cash/shell/ui/cashstart.h"
 #include "common/password.h"
+#include "common/signin.h"
 #include "common/ui/loginform.h"
 #include "store/store.h"
 #include "support/modal.h"
@@ -266,6 +267,21 @@ private slots:
         QCOMPARE(child<QLabel>(&back, "Label2")->text(), QStringLiteral("管理员："));
     }
 
+    // Operator names match without regard to case; an older password form
+    // is replaced on the account that signed in.
+    void signInNameInAnyCase()
+    {
+        TestStore s;
+        addSeller(s, QStringLiteral("Lily"), false, ScramblePassword(QStringLiteral("1234")));
+        addSeller(s, QStringLiteral("Bob"), false, ScramblePassword(QStringLiteral("1234")));
+        QVERIFY(!signin::check(s.db(), QStringLiteral("LILY"), QStringLiteral("12345")));
+        QVERIFY(signin::check(s.db(), QStringLiteral("LILY"), QStringLiteral("1234")));
+        QVERIFY(!NeedsRehash(s.scalar(QStringLiteral("select pass from seller where seller='Lily'")).toString()));
+        QVERIFY(NeedsRehash(s.scalar(QStringLiteral("select pass from seller where seller='Bob'")).toString()));
+        QVERIFY(signin::check(s.db(), QStringLiteral("lily"), QStringLiteral("1234")));
+        QVERIFY(!signin::check(s.db(), QStringLiteral("Lil"), QStringLiteral("1234")));
+    }
+
     void signInPasswords_data()
     {
         QTest::addColumn<QString>("stored");
@@ -397,14 +413,19 @@ private slots:
         TestStore s;
         addSeller(s, QStringLiteral("张三"), false, HashPassword(QStringLiteral("1234")));
         store::close();
-        // The store named in cash.ini, signed in with the right password.
-        onNextModal([](QWidget *w) {
+        // The store named in cash.ini, signed in with the right password, in
+        // a dialog of the counter's light blue.
+        QColor dialogColour;
+        onNextModal([&dialogColour](QWidget *w) {
+            dialogColour = w->palette().color(QPalette::Window);
             auto *pass = w->findChild<QLineEdit *>(QStringLiteral("Edit1"));
             QTest::keyClicks(pass, QStringLiteral("1234"));
             QTest::keyClick(pass, Qt::Key_Return);
         });
         QVERIFY(DataModuleCreate());
         QCOMPARE(cashGlobals().operatorName, QStringLiteral("张三"));
+        QCOMPARE(dialogColour, QApplication::palette().color(QPalette::Window));  // the main window's
+        QVERIFY(dialogColour.blue() > dialogColour.red() + 20);  // light blue, not the style's grey
         DataModuleDestroy();
 
         // Three wrong passwords: the counter does not start.

@@ -1,12 +1,14 @@
 #include "cash/shell/ui/cashstart.h"
 #include "common/messages.h"
 #include "common/ui/boxmessages.h"
+#include "common/ui/qttranslations.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    installQtChinese();
     BoxMessages boxes;
     setMessages(&boxes);
     return runCash();

@@ -17,19 +17,22 @@ QStringList accounts(const QSqlDatabase &db, bool admin)
 
 bool check(const QSqlDatabase &db, const QString &name, const QString &typed)
 {
-    Sql q(db, QStringLiteral("SELECT pass FROM seller WHERE seller=:n ORDER BY rowid LIMIT 1"));
-    q.bind(QStringLiteral(":n"), name).exec();
+    // Names match without regard to case, the very text first.
+    Sql q(db, QStringLiteral("SELECT rowid,pass FROM seller WHERE upper(seller)=upper(:n)"
+                             " ORDER BY CASE WHEN seller=:same THEN 0 ELSE 1 END, rowid LIMIT 1"));
+    q.bind(QStringLiteral(":n"), name).bind(QStringLiteral(":same"), name).exec();
     // An account that vanished after the list was filled cannot sign in.
     if (!q.next())
         return false;
-    const QString stored = q.value(0).toString();
+    const qint64 rowid = q.value(0).toLongLong();
+    const QString stored = q.value(1).toString();
     if (!CheckPassword(typed, stored))
         return false;
     if (NeedsRehash(stored)) {
         try {
-            Sql(db, QStringLiteral("UPDATE seller SET pass=:h WHERE seller=:n AND pass=:old"))
+            Sql(db, QStringLiteral("UPDATE seller SET pass=:h WHERE rowid=:id AND pass=:old"))
                 .bind(QStringLiteral(":h"), HashPassword(typed))
-                .bind(QStringLiteral(":n"), name)
+                .bind(QStringLiteral(":id"), rowid)
                 .bind(QStringLiteral(":old"), stored)
                 .exec();
         } catch (const StoreError &) {

@@ -4,6 +4,7 @@
 #include "cash/shell/cashini.h"
 #include "cash/shell/mainform.h"
 #include "cash/shell/splashform.h"
+#include "cash/shell/ui/skin.h"
 #include "cash/tools/goodsfinder.h"
 #include "common/messages.h"
 #include "common/ui/loginform.h"
@@ -13,7 +14,10 @@
 
 bool DataModuleCreate()
 {
-    const QString path = CashIni::load().datapath;
+    const CashIni ini = CashIni::load();
+    // The sign-in dialog wears the counter's colours, as the main window will.
+    applySkinHue(ini.color);
+    const QString path = ini.datapath;
     try {
         store::open(path);
     } catch (const StoreError &) {
