@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -282,6 +283,37 @@ private slots:
         QCOMPARE(d.get<QLineEdit>("DBEdit1")->text(), QStringLiteral("待保存药房"));
         d.press("bsSkinButton2");
         QCOMPARE(s.scalar(QStringLiteral("select shop_name from shop_info")).toString(), QStringLiteral("待保存药房"));
+    }
+
+    // The points policy box of the member page edits the same setting row:
+    // either settings page's save stores it.
+    void everySaveOfTheSettingsStoresThePointsPolicy()
+    {
+        TestStore s;
+        s.exec(QStringLiteral("update setting set discount_policy=1"));
+        Desk d(SettingRow);
+        d.w.showSheet(QStringLiteral("memberSheet"), QString());
+        d.get<QTabWidget>("MemberPage")->setCurrentIndex(1);
+        auto *policy = d.get<QCheckBox>("bsSkinDBCheckRadioBox1");
+        QVERIFY(policy->isChecked());
+        d.press("bsSkinDBCheckRadioBox1");
+        QVERIFY(!policy->isChecked());
+        QCOMPARE(s.scalar(QStringLiteral("select discount_policy from setting")).toInt(), 1);
+
+        d.w.showSheet(QStringLiteral("settingSheet"), QString());
+        d.press("bsSkinSpeedButton12");
+        QCOMPARE(s.msgs.last(), QStringLiteral("保存成功"));
+        QCOMPARE(s.scalar(QStringLiteral("select discount_policy from setting")).toInt(), 0);
+
+        d.w.showSheet(QStringLiteral("memberSheet"), QString());
+        d.get<QTabWidget>("MemberPage")->setCurrentIndex(1);
+        QVERIFY(!policy->isChecked());
+        d.press("bsSkinDBCheckRadioBox1");
+        d.w.showSheet(QStringLiteral("cashsetSheet"), QString());
+        d.type("DBEdit1", QStringLiteral("药房"));
+        d.press("bsSkinButton2");
+        QCOMPARE(s.msgs.last(), QStringLiteral("保存成功"));
+        QCOMPARE(s.scalar(QStringLiteral("select discount_policy from setting")).toInt(), 1);
     }
 
     void settingsSaveFailureIsReported()

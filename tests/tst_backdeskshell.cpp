@@ -121,6 +121,19 @@ private slots:
         QCOMPARE(w.findChild<QTimer *>(QStringLiteral("Timer1"))->interval(), 2000);
     }
 
+    // Every item of the navigation bar draws its icon at the bar's size.
+    void navigationIconsAllOneSize()
+    {
+        TestStore s;
+        TmainForm w(QStringLiteral("admin"));
+        const QList<QListWidget *> lists = w.findChild<QToolBox *>(QStringLiteral("ButtonsBar"))->findChildren<QListWidget *>();
+        QVERIFY(!lists.isEmpty());
+        for (const QListWidget *list : lists)
+            for (int i = 0; i < list->count(); ++i)
+                QVERIFY2(list->item(i)->icon().pixmap(list->iconSize()).size() == list->iconSize(),
+                         qPrintable(list->item(i)->text()));
+    }
+
     void navigationShowsEveryPage_data()
     {
         QTest::addColumn<int>("section");

@@ -229,6 +229,21 @@ private slots:
         QVERIFY(c.ts.msgs.shown.isEmpty());
     }
 
+    // Codes typed in another case find what is on file: barcode, goods
+    // number and card number.
+    void codesInAnyCase()
+    {
+        Counter c;
+        insertMember(c.ts.db(), {.cardId = u"VIP7"_s, .name = u"赵六"_s, .addup = 0, .discount = 90});
+        c.open();
+        c.attach(u"vip7"_s);
+        QCOMPARE(c.text("cardNoEdit"), u"VIP7"_s);
+        c.scan(u"n"_s);
+        c.scan(u"a7"_s);
+        QCOMPARE(c.lines(), (QStringList{u"N|90|1|￥10.00"_s, u"6903|90|1|￥4.50"_s}));
+        QVERIFY(c.ts.msgs.shown.isEmpty());
+    }
+
     void totalsAndCaptions()
     {
         Counter c;

@@ -242,6 +242,34 @@ private slots:
         QCOMPARE(p.focus(), p.edit("barcodeinputEdit"));
     }
 
+    // A code typed in another case finds the item on file, and the long
+    // restock caption leaves the form where it stood.
+    void restockByCodeInAnyCase()
+    {
+        TestStore ts;
+        addGoods(u"AB12"_s, 32000, "5");
+        Page p;
+        const int boxAt = p.edit("barcodeinputEdit")->mapTo(&p.page, QPoint()).x();
+        p.type(u"ab12"_s);
+        QCOMPARE(ts.msgs.last(), u"此编号已存在，可能此商品已经录入，是否进行补货操作？"_s);
+        QVERIFY(p.page.restockMode());
+        QCOMPARE(p.edit("nameEdit")->text(), u"旧名AB12"_s);
+        QCOMPARE(p.c<QLabel>("amountLbl")->text(), u"本次入库：（库存数量：32000)"_s);
+        QApplication::processEvents();
+        QCOMPARE(p.edit("barcodeinputEdit")->mapTo(&p.page, QPoint()).x(), boxAt);
+        auto *label = p.c<QLabel>("amountLbl");
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));  // wrapped, not cut
+        p.type(QString());
+        p.type(QString());
+        p.type(QString());
+        QCOMPARE(p.focus(), p.edit("bamountEdit"));
+        p.type(u"4"_s);
+        p.type(QString());
+        enter(p.focus());
+        QCOMPARE(goodsValue(ts, u"AB12"_s, "bamount").toInt(), 32004);
+        QCOMPARE(ts.scalar(u"SELECT count(*) FROM goods"_s).toInt(), 1);
+    }
+
     void newItemKeepsBlanksAndSomeValues()
     {
         TestStore ts;

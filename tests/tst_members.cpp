@@ -155,7 +155,7 @@ private slots:
     void batchStopsAtRegisteredNumber()
     {
         TestStore s;
-        addCard(s, QStringLiteral("A0005"));
+        addCard(s, QStringLiteral("a0005"));  // registered in lower case: the same number
         Batch b;
         b.prefix = QStringLiteral("A");
         b.first = 1;
@@ -164,7 +164,7 @@ private slots:
         const BatchResult r = makeBatch(s.db(), b);
         QCOMPARE(r.made, 4);
         QCOMPARE(r.duplicate, QStringLiteral("A0005"));
-        QCOMPARE(cards(s), (QStringList{u"A0005"_s, u"A0001"_s, u"A0002"_s, u"A0003"_s, u"A0004"_s}));
+        QCOMPARE(cards(s), (QStringList{u"a0005"_s, u"A0001"_s, u"A0002"_s, u"A0003"_s, u"A0004"_s}));
     }
 
     void batchGoesOnPastRefusedCards()
@@ -266,7 +266,8 @@ private slots:
         addCard(s, QStringLiteral("VIP02"));  // no type
         s.exec(QStringLiteral("INSERT INTO member(card_id,mtype) VALUES('VIP03','金卡'),('VIP04','银卡'),('VIP05','')"));
         QVERIFY(cardExists(s.db(), QStringLiteral("VIP01")));
-        QVERIFY(!cardExists(s.db(), QStringLiteral("vip01")));
+        QVERIFY(cardExists(s.db(), QStringLiteral("vip01")));  // card numbers in any case
+        QVERIFY(!cardExists(s.db(), QStringLiteral("VIP0")));
         QCOMPARE(memberTypes(s.db()), (QStringList{u"金卡"_s, u"银卡"_s}));
         QVERIFY(s.scalar(QStringLiteral("SELECT mtype IS NULL FROM member WHERE card_id='VIP02'")).toBool());
         const auto r = listMembers(s.db()).first();
@@ -350,7 +351,8 @@ private slots:
         const QStringList rates{u"90"_s, u"80"_s, u"70"_s, u"60"_s};
         QCOMPARE(tiersFromText({u"100"_s, u" 500 "_s, u""_s, u""_s}, rates)->size(), 2);
         QCOMPARE(tiersFromText({u"100"_s, u""_s, u""_s, u"900"_s}, rates)->last().rate, 60);
-        QCOMPARE(tiersFromText({u""_s, u""_s, u""_s, u""_s}, {u"1x"_s, u""_s, u""_s, u""_s}), std::nullopt);  // nothing to save
+        // No threshold at all: no tier, whatever the rates hold.
+        QCOMPARE(tiersFromText({u""_s, u""_s, u""_s, u""_s}, {u"1x"_s, u""_s, u""_s, u""_s})->size(), 0);
         QCOMPARE(tiersFromText({u"100"_s, u"2OO"_s, u""_s, u""_s}, rates), std::nullopt);
         QCOMPARE(tiersFromText({u"100"_s, u""_s, u""_s, u""_s}, {u""_s, u""_s, u""_s, u""_s}), std::nullopt);
     }
@@ -457,6 +459,15 @@ private slots:
                                         u"会员类型"_s, u"状态"_s, u"开始日期"_s, u"有效日期"_s, u"生日"_s, u"农历生日"_s,
                                         u"地址"_s, u"邮箱"_s, u"备注"_s}));
         QVERIFY(v->columnWidth(Email) > 2 * v->columnWidth(Status));
+        // Each column shows what it is sized for whole, and its whole title:
+        // 8-character cards, 12-digit telephones, dates.
+        const QFontMetrics fm = v->fontMetrics();
+        const std::pair<int, QString> fits[] = {
+            {CardId, u"AB001234"_s}, {Tel, u"013912345678"_s}, {Fromdate, u"2024-05-08"_s}, {Enddate, u"2024-12-31"_s}};
+        for (const auto &[column, text] : fits)
+            QVERIFY2(v->columnWidth(column) >= fm.horizontalAdvance(text) + 6, qPrintable(text));
+        for (int c = 0; c < ColumnCount; ++c)
+            QVERIFY2(v->columnWidth(c) >= v->horizontalHeader()->sectionSizeHint(c), qPrintable(captions.at(c)));
         QCOMPARE(grid->footerText(u"卡号"_s), u"合计:"_s);
         QCOMPARE(grid->footerText(u"积分"_s), u"150"_s);
         QCOMPARE(grid->footerText(u"已兑积分"_s), u"10"_s);
@@ -468,6 +479,10 @@ private slots:
         QCOMPARE(model->rowCount(), 1);
         QCOMPARE(model->cardAt(0), u"K2"_s);
         QVERIFY(query->text().isEmpty());
+        typeText(query, u"k1"_s);  // card numbers in any case
+        QTest::keyClick(query, Qt::Key_Return);
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->cardAt(0), u"K1"_s);
         typeText(query, u"无此人"_s);
         QTest::keyClick(query, Qt::Key_Return);
         QCOMPARE(model->rowCount(), 0);
@@ -688,17 +703,34 @@ private slots:
         QVERIFY(child<QLineEdit>(w, "disrate3")->text().isEmpty());
         QVERIFY(child<QCheckBox>(w, "bsSkinDBCheckRadioBox1")->isChecked());
 
-        // Entries that are not whole numbers, or none at all, change nothing.
-        for (const QString &bad : {u"5O0"_s, QString()}) {
-            child<QLineEdit>(w, "disEdit1")->clear();
-            retype(child<QLineEdit>(w, "disEdit2"), bad);
-            child<QCheckBox>(w, "bsSkinDBCheckRadioBox1")->setFocus();
-        QTest::keyClick(child<QCheckBox>(w, "bsSkinDBCheckRadioBox1"), Qt::Key_Space);
-            QTest::mouseClick(child<QPushButton>(w, "bsSkinSpeedButton10"), Qt::LeftButton);
-            QCOMPARE(s.msgs.last(), u"无法设置，请检查是否填写规范"_s);
-            QCOMPARE(s.scalar(u"SELECT count(*) FROM discount"_s).toInt(), 2);
-            QCOMPARE(s.scalar(u"SELECT discount_policy FROM setting"_s).toInt(), 1);
-        }
+        // An entry that is not a whole number changes nothing.
+        auto *policy = child<QCheckBox>(w, "bsSkinDBCheckRadioBox1");
+        child<QLineEdit>(w, "disEdit1")->clear();
+        retype(child<QLineEdit>(w, "disEdit2"), u"5O0"_s);
+        policy->setFocus();
+        QTest::keyClick(policy, Qt::Key_Space);
+        QVERIFY(!policy->isChecked());
+        QTest::mouseClick(child<QPushButton>(w, "bsSkinSpeedButton10"), Qt::LeftButton);
+        QCOMPARE(s.msgs.last(), u"无法设置，请检查是否填写规范"_s);
+        QCOMPARE(s.scalar(u"SELECT count(*) FROM discount"_s).toInt(), 2);
+        QCOMPARE(s.scalar(u"SELECT discount_policy FROM setting"_s).toInt(), 1);
+
+        // No threshold at all: the tiers go and the switch is stored, so the
+        // shop can give the policy up.
+        child<QLineEdit>(w, "disEdit2")->setFocus();
+        QTest::keyClick(child<QLineEdit>(w, "disEdit2"), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(child<QLineEdit>(w, "disEdit2"), Qt::Key_Backspace);
+        child<QPushButton>(w, "bsSkinSpeedButton10")->setFocus();
+        QTest::keyClick(child<QPushButton>(w, "bsSkinSpeedButton10"), Qt::Key_Return);
+        QCOMPARE(s.msgs.last(), u"设置保存成功"_s);
+        QCOMPARE(s.scalar(u"SELECT count(*) FROM discount"_s).toInt(), 0);
+        QCOMPARE(s.scalar(u"SELECT discount_policy FROM setting"_s).toInt(), 0);
+        w.hide();
+        w.show();
+        child<QTabWidget>(w, "MemberPage")->setCurrentIndex(1);
+        for (const char *box : {"disEdit1", "disEdit2", "disEdit3", "disEdit4", "disrate1", "disrate4"})
+            QVERIFY2(child<QLineEdit>(w, box)->text().isEmpty(), box);
+        QVERIFY(!policy->isChecked());
     }
 
     void redemptionWindow()
@@ -741,6 +773,17 @@ private slots:
         QTest::mouseClick(deduct, Qt::LeftButton);  // empty box
         QCOMPARE(s.scalar(u"SELECT exchange FROM member WHERE card_id='R1'"_s).toInt(), 120);
         QCOMPARE(s.msgs.last(), u"“”不是有效的积分数。"_s);
+        // A card stored in lower case (registered at the counter) is found by
+        // the upper-cased search box.
+        s.exec(u"INSERT INTO member(card_id,addup,exchange) VALUES('r3',50,0)"_s);
+        retype(query, u"r3"_s);
+        QCOMPARE(query->text(), u"R3"_s);
+        QTest::keyClick(query, Qt::Key_Return);
+        QCOMPARE(child<QLabel>(w, "cardidLbl")->text(), u"r3"_s);
+        QCOMPARE(child<QLabel>(w, "remainjifenLbl")->text(), u"可兑换积分：50"_s);
+        retype(points, u"20"_s);
+        QTest::mouseClick(deduct, Qt::LeftButton);
+        QCOMPARE(s.scalar(u"SELECT exchange FROM member WHERE card_id='r3'"_s).toInt(), 20);
     }
 
     void pagesInTheMainWindow()

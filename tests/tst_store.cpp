@@ -8,6 +8,8 @@
 #include <QSqlRecord>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QStringList columns(const QSqlDatabase &db, const QString &table)
@@ -62,6 +64,31 @@ private slots:
         QVERIFY(pass.startsWith(QStringLiteral("$argon2id$")));
         QVERIFY(CheckPassword(QStringLiteral("admin"), pass));
         QVERIFY(!CheckPassword(QStringLiteral("Admin"), pass));
+    }
+
+    // Codes are looked up without regard to case; those look-ups keep an index.
+    void caseBlindLookupsUseAnIndex_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("barcode") << u"SELECT * FROM goods WHERE upper(barcode)=upper('a1')"_s << u"ix_goods_barcode_upper"_s;
+        QTest::newRow("goods number") << u"SELECT * FROM goods WHERE upper(goods_no)=upper('a1')"_s
+                                      << u"ix_goods_no_upper"_s;
+        QTest::newRow("card number") << u"SELECT * FROM member WHERE upper(card_id)=upper('a1')"_s
+                                     << u"ix_member_card_upper"_s;
+        QTest::newRow("operator") << u"SELECT pass FROM seller WHERE upper(seller)=upper('a1')"_s << u"ix_seller_upper"_s;
+    }
+    void caseBlindLookupsUseAnIndex()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, index);
+        TestStore s;
+        QSqlQuery q(s.db());
+        QVERIFY(q.exec(u"EXPLAIN QUERY PLAN "_s + statement));
+        QString plan;
+        while (q.next())
+            plan += q.value(3).toString() + u'\n';
+        QVERIFY2(plan.contains(u"USING INDEX "_s + index), qPrintable(plan));
     }
 
     void defaultsOfNewRows()

@@ -295,6 +295,50 @@ private slots:
         QVERIFY(s.msgs.shown.isEmpty());
     }
 
+    // The key file gone (or the store restored on another machine): the
+    // window says so, never logs in with an empty password, and takes the
+    // password typed again.
+    void unreadablePasswordIsAskedForAgain()
+    {
+        TestStore s;
+        Gateway g;
+        {
+            Window w;
+            w.login(QStringLiteral("shop"), QStringLiteral("pw1"));
+            QCOMPARE(w.text("status1"), QStringLiteral("登录状态：已登录"));
+            w.form.close();
+        }
+        QTRY_COMPARE(g.openConnections(), 1);
+        QVERIFY(QFile::remove(appDir() + QStringLiteral("secret.key")));
+        const QString unread = QStringLiteral("保存的短信账号密码无法读取（本机的密钥文件 secret.key 丢失，"
+                                              "或数据库是从另一台电脑恢复的），请重新输入登录密码，然后登录。");
+
+        Window w;
+        QTRY_COMPARE(s.msgs.shown.size(), 1);
+        QCOMPARE(s.msgs.last(), unread);
+        QCOMPARE(w.get<QLineEdit>("UserNameEdt")->text(), QStringLiteral("shop"));
+        QVERIFY(w.get<QLineEdit>("PwdMsk")->text().isEmpty());
+        QCOMPARE(w.text("Status4"), QStringLiteral("密码无法读取，请重新输入"));
+        QCOMPARE(w.text("status1"), QStringLiteral("登录状态："));
+        QCOMPARE(g.openConnections(), 1);  // nothing was sent to the gateway
+
+        // Neither a login nor a password change goes out without it.
+        w.press("OKbtn");
+        QCOMPARE(s.msgs.shown.size(), 2);
+        QCOMPARE(s.msgs.last(), unread);
+        w.press("bsSkinButton3");
+        QCOMPARE(s.msgs.last(), unread);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(g.openConnections(), 1);
+
+        w.type("PwdMsk", QStringLiteral("pw1"));
+        w.press("OKbtn");
+        QCOMPARE(w.text("status1"), QStringLiteral("登录状态：已登录"));
+        QVERIFY(w.text("Status4").isEmpty());
+        // Sealed again with this installation's new key.
+        QCOMPARE(*openSecret(s.scalar(QStringLiteral("select pass from dx")).toString()), QStringLiteral("pw1"));
+    }
+
     void unreachableGatewayAtOpeningIsSilent()
     {
         TestStore s;

@@ -1,6 +1,10 @@
 #include "common/ui/footergrid.h"
+#include "common/ui/qttranslations.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -33,6 +37,18 @@ private slots:
         // Row numbers: the footer's first cell starts where the grid's does.
         QTRY_COMPARE(footer->verticalHeader()->width(), grid.view()->verticalHeader()->width());
         QCOMPARE(footer->columnViewportPosition(0), grid.view()->columnViewportPosition(0));
+        // ... but the footer is no numbered row.
+        QCOMPARE(footer->model()->headerData(0, Qt::Vertical).toString(), QString());
+
+        // Footer cells sit as their column's cells do.
+        for (int r = 0; r < model.rowCount(); ++r)
+            model.setData(model.index(r, 1), int(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
+        grid.setFooterText(1, QStringLiteral("￥2.00"));
+        const auto alignment = [&](int c) {
+            return Qt::Alignment(footer->model()->index(0, c).data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask;
+        };
+        QCOMPARE(alignment(1), Qt::AlignRight);
+        QCOMPARE(alignment(0), Qt::AlignLeft);
 
         // A new row set asks the page for a new footer; texts stay until it does.
         needs.clear();
@@ -44,6 +60,19 @@ private slots:
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(2) + 5, 5));
         QCOMPARE(titles.count(), 1);
         QCOMPARE(titles.first().first().toInt(), 2);
+    }
+
+    // Standard buttons read Chinese once Qt's own translations are in.
+    void standardButtonsInChinese()
+    {
+        QVERIFY(installQtChinese());
+        QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("？"),
+                        QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Yes)->text().remove(u'&'), QStringLiteral("是(Y)"));
+        QCOMPARE(box.button(QMessageBox::No)->text().remove(u'&'), QStringLiteral("否(N)"));
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Ok)->text().remove(u'&'), QStringLiteral("确定"));
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text().remove(u'&'), QStringLiteral("取消"));
     }
 };
 

@@ -154,6 +154,11 @@ const char *const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS ix_sales_no ON sales(sales_No)",
     "CREATE INDEX IF NOT EXISTS ix_goodschange_barcode ON goodschange(barcode)",
     "CREATE INDEX IF NOT EXISTS ix_goodschange_date ON goodschange(change_date)",
+    // Codes are looked up without regard to case: upper(col)=upper(:v).
+    "CREATE INDEX IF NOT EXISTS ix_goods_barcode_upper ON goods(upper(barcode))",
+    "CREATE INDEX IF NOT EXISTS ix_goods_no_upper ON goods(upper(goods_no))",
+    "CREATE INDEX IF NOT EXISTS ix_member_card_upper ON member(upper(card_id))",
+    "CREATE INDEX IF NOT EXISTS ix_seller_upper ON seller(upper(seller))",
 };
 
 // Tables the programs keep open during a run; a store that lacks one is not

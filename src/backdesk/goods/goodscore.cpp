@@ -112,8 +112,11 @@ std::optional<GoodsItem> findGoods(const QSqlDatabase &db, const QString &code)
     const QString c = code.trimmed();
     if (c.isEmpty())
         return std::nullopt;
-    Sql q(db, QStringLiteral("SELECT %1 FROM goods WHERE barcode=:b").arg(kColumns));
-    q.bind(QStringLiteral(":b"), c).exec();
+    // Codes match without regard to case, the very text first.
+    Sql q(db, QStringLiteral("SELECT %1 FROM goods WHERE upper(barcode)=upper(:b)"
+                             " ORDER BY CASE WHEN barcode=:same THEN 0 ELSE 1 END, rowid LIMIT 1")
+                  .arg(kColumns));
+    q.bind(QStringLiteral(":b"), c).bind(QStringLiteral(":same"), c).exec();
     if (!q.next())
         return std::nullopt;
     return readItem(q);

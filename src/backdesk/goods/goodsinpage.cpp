@@ -209,13 +209,21 @@ void GoodsInsheet::buildControls()
         {u"备注：", remarkEdit},
     };
     int row = 0;
+    int labelWidth = 0;
     for (const auto &f : fields) {
         QLabel *label = f.label ? new QLabel(QString::fromUtf16(f.label)) : amountLbl;
         label->setBuddy(f.box);
         form->addWidget(label, row, 0, Qt::AlignRight);
         form->addWidget(f.box, row, 1);
+        if (f.label)
+            labelWidth = qMax(labelWidth, label->sizeHint().width());
         ++row;
     }
+    // The restock caption with the stock on hand is longer than the other
+    // labels: it wraps within their column instead of pushing the form aside.
+    amountLbl->setWordWrap(true);
+    amountLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    amountLbl->setFixedWidth(labelWidth);
     auto *checks = new QHBoxLayout;
     checks->addWidget(avgPriceChk);
     checks->addWidget(ifdisCbx);

@@ -125,6 +125,10 @@ GoodsFilter GoodsFilter::textSearch(int step, bool partial, const QString &text)
     if (partial) {
         f.m_where = col + QStringLiteral(" LIKE ? ESCAPE '\\'");
         f.m_values << containsPattern(text);
+    } else if (step < 2) {
+        // Codes match without regard to case.
+        f.m_where = QStringLiteral("upper(") + col + QStringLiteral(")=upper(?)");
+        f.m_values << text;
     } else {
         f.m_where = col + QStringLiteral("=?");
         f.m_values << text;

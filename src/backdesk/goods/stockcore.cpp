@@ -86,26 +86,29 @@ ValuationTotals stockValuationTotals(const QSqlDatabase &db)
 void addStockChange(const QSqlDatabase &db, const StockChange &c)
 {
     Transaction tx(db);
-    Sql was(db, QStringLiteral("SELECT bamount,name FROM goods WHERE barcode=:barcode ORDER BY rowid LIMIT 1"));
-    was.bind(QStringLiteral(":barcode"), c.barcode).exec();
+    // The code as typed, in whatever case: the change goes to the goods item on file.
+    Sql was(db, QStringLiteral("SELECT bamount,name,barcode FROM goods WHERE upper(barcode)=upper(:b)"
+                               " ORDER BY CASE WHEN barcode=:same THEN 0 ELSE 1 END, rowid LIMIT 1"));
+    was.bind(QStringLiteral(":b"), c.barcode).bind(QStringLiteral(":same"), c.barcode).exec();
     const bool found = was.next();
     const qint64 before = found ? was.value(0).toLongLong() : 0;
     const QString name = found ? was.value(1).toString() : QString();
+    const QString barcode = found ? was.value(2).toString() : c.barcode;
     was.query().finish();
     Sql(db, QStringLiteral("UPDATE goods SET bamount=bamount-:amount WHERE barcode=:barcode"))
         .bind(QStringLiteral(":amount"), c.amount)
-        .bind(QStringLiteral(":barcode"), c.barcode)
+        .bind(QStringLiteral(":barcode"), barcode)
         .exec();
     Sql(db, QStringLiteral("INSERT INTO goodschange(barcode,amount,reason,change_date,remark)"
                            " VALUES(:barcode,:amount,:reason,:date,:remark)"))
-        .bind(QStringLiteral(":barcode"), c.barcode)
+        .bind(QStringLiteral(":barcode"), barcode)
         .bind(QStringLiteral(":amount"), c.amount)
         .bind(QStringLiteral(":reason"), c.reason.isEmpty() ? QVariant() : QVariant(c.reason))
         .bind(QStringLiteral(":date"), c.date)
         .bind(QStringLiteral(":remark"), c.remark.isEmpty() ? QVariant() : QVariant(c.remark))
         .exec();
     journal::record(db, {journal::kStockChange,
-                         QStringLiteral("%1 %2：库存异动（%3）%4").arg(c.barcode, name, c.reason, c.remark).trimmed(),
+                         QStringLiteral("%1 %2：库存异动（%3）%4").arg(barcode, name, c.reason, c.remark).trimmed(),
                          found ? QString::number(before) : QString(),
                          found ? QString::number(before - c.amount) : QString(), QString()},
                     QDateTime::currentDateTime());
@@ -121,8 +124,9 @@ QString goodsNameOf(const QSqlDatabase &db, const QString &barcode)
 {
     if (barcode.isEmpty())
         return QString();
-    Sql q(db, QStringLiteral("SELECT name FROM goods WHERE barcode=:b"));
-    q.bind(QStringLiteral(":b"), barcode).exec();
+    Sql q(db, QStringLiteral("SELECT name FROM goods WHERE upper(barcode)=upper(:b)"
+                             " ORDER BY CASE WHEN barcode=:same THEN 0 ELSE 1 END, rowid LIMIT 1"));
+    q.bind(QStringLiteral(":b"), barcode).bind(QStringLiteral(":same"), barcode).exec();
     return q.next() ? q.value(0).toString() : QString();
 }
 

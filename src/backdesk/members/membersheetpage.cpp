@@ -7,6 +7,7 @@
 #include "backdesk/members/points.h"
 #include "backdesk/members/purchasehistory.h"
 #include "backdesk/members/ui/entrykeys.h"
+#include "backdesk/shell/settingspage.h"
 #include "common/messages.h"
 #include "common/ui/footergrid.h"
 #include "store/store.h"
@@ -147,7 +148,12 @@ MemberSheet::MemberSheet(const QSqlDatabase &db, QWidget *parent) : QWidget(pare
     m_inPage->addTab(buildBatchPage(), QStringLiteral("批量录入"));
     auto *manageLay = new QVBoxLayout(manage);
     manageLay->addWidget(m_inPage);
+    m_pending = PendingSettings::of(parent ? static_cast<QObject *>(parent) : this);
     manageLay->addWidget(buildTierGroup());
+    m_policyChk->setChecked(m_pending->settings.discountPolicy);
+    connect(m_policyChk, &QCheckBox::toggled, this, [this](bool on) { m_pending->settings.discountPolicy = on; });
+    connect(m_pending, &PendingSettings::reloaded, this,
+            [this] { m_policyChk->setChecked(m_pending->settings.discountPolicy); });
     manageLay->addStretch();
     m_memberPage->addTab(manage, QStringLiteral("会员管理"));
     connect(m_memberPage, &QTabWidget::currentChanged, this, [this](int index) {
@@ -235,9 +241,8 @@ QWidget *MemberSheet::buildListPage()
                        | QAbstractItemView::AnyKeyPressed);
     v->setItemDelegateForColumn(Email, new LinkDelegate(v));
     m_grid->setModel(m_model);
-    const int ch = v->fontMetrics().averageCharWidth();
     for (int c = 0; c < ColumnCount; ++c)
-        v->setColumnWidth(c, columnWidthChars(c) * ch + 12);
+        m_grid->setColumnWidthChars(c, columnWidthChars(c));
     connect(m_grid, &FooterGrid::footerNeedsUpdate, this, &MemberSheet::memberGridUpdateFooter);
     connect(m_grid, &FooterGrid::titleClicked, this, &MemberSheet::memberGridTitleButtonClick);
     connect(v, &QTableView::doubleClicked, this, [this] { memberGridDblClick(); });
@@ -740,10 +745,8 @@ void MemberSheet::cardmakeBtnClick()
 void MemberSheet::memberSheetShow()
 {
     QList<Tier> tiers;
-    bool policy = false;
     try {
         tiers = loadTiers(m_db);
-        policy = discountPolicy(m_db);
     } catch (const StoreError &e) {
         messages().warn(QStringLiteral("无法读取积分折扣设置：") + e.storeText());
         return;
@@ -752,7 +755,7 @@ void MemberSheet::memberSheetShow()
         m_disEdit[k]->setText(k < tiers.size() ? QString::number(tiers.at(k).jifen) : QString());
         m_disrate[k]->setText(k < tiers.size() ? QString::number(tiers.at(k).rate) : QString());
     }
-    m_policyChk->setChecked(policy);
+    m_policyChk->setChecked(m_pending->settings.discountPolicy);
 }
 
 void MemberSheet::bsSkinSpeedButton10Click()

@@ -17,6 +17,8 @@ class QToolButton;
 
 namespace backdesk {
 
+class PendingSettings;
+
 namespace members {
 class MemberTableModel;
 }
@@ -105,6 +107,9 @@ private:
     QLineEdit *m_disEdit[4] = {};
     QLineEdit *m_disrate[4] = {};
     QCheckBox *m_policyChk = nullptr;
+    // The setting row as the settings pages hold it: the policy box edits it,
+    // any save of the row stores the box.
+    PendingSettings *m_pending = nullptr;
 };
 
 }  // namespace backdesk

@@ -43,7 +43,8 @@ MemberRow readRow(const Sql &q)
 
 bool anyMember(const QSqlDatabase &db, const QString &column, const QString &value)
 {
-    Sql q(db, QStringLiteral("SELECT 1 FROM member WHERE %1=:v LIMIT 1").arg(column));
+    Sql q(db, column == QLatin1String("card_id") ? QStringLiteral("SELECT 1 FROM member WHERE upper(card_id)=upper(:v) LIMIT 1")
+                                                 : QStringLiteral("SELECT 1 FROM member WHERE %1=:v LIMIT 1").arg(column));
     q.bind(QStringLiteral(":v"), value).exec();
     return q.next();
 }
@@ -87,7 +88,7 @@ QList<MemberRow> listMembers(const QSqlDatabase &db, const Filter &filter)
     QString statement = selectList();
     switch (filter.field) {
     case Filter::None: break;
-    case Filter::ByCard: statement += QStringLiteral(" WHERE card_id=?"); break;
+    case Filter::ByCard: statement += QStringLiteral(" WHERE upper(card_id)=upper(?)"); break;
     case Filter::ByTel: statement += QStringLiteral(" WHERE tel=?"); break;
     case Filter::ByName: statement += QStringLiteral(" WHERE name=?"); break;
     }
@@ -252,7 +253,7 @@ BatchResult makeBatch(const QSqlDatabase &db, const Batch &batch,
     // One statement checks and adds: a registered number adds no row.
     Sql insert(db, QStringLiteral("INSERT INTO member(card_id,discount,enddate,fromdate,remark,mtype,status)"
                                   " SELECT :card,:disc,:end,:from,:remark,:mtype,:status"
-                                  " WHERE NOT EXISTS(SELECT 1 FROM member WHERE card_id=:same)"));
+                                  " WHERE NOT EXISTS(SELECT 1 FROM member WHERE upper(card_id)=upper(:same))"));
     insert.bind(QStringLiteral(":disc"), batch.discount)
         .bind(QStringLiteral(":end"), batch.enddate)
         .bind(QStringLiteral(":from"), batch.today)

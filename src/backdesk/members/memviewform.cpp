@@ -56,10 +56,9 @@ TmemviewForm::TmemviewForm(const QSqlDatabase &db, const QString &card, QWidget 
     // Connected after the rows are in, so that filling asks for one footer.
     connect(m_grid, &FooterGrid::footerNeedsUpdate, this, &TmemviewForm::memviewDBGridUpdateFooter);
 
-    const int ch = v->fontMetrics().averageCharWidth();
     int total = 0;
     for (int c = 0; c < 6; ++c) {
-        v->setColumnWidth(c, kCols[c].chars * ch + 8);
+        m_grid->setColumnWidthChars(c, kCols[c].chars);
         total += v->columnWidth(c);
     }
     // A dialog of fixed size, centred over the window that opens it.

@@ -30,6 +30,10 @@ const QString kLoggedIn = QStringLiteral("登录状态：已登录");
 const QString kLoggedOut = QStringLiteral("登录状态：未登录");
 const QString kAccount = QStringLiteral("账号：");
 const QString kNoLibrary = QStringLiteral("没有找到短信接口库（MDP），无法连接短信网关，请检查安装。");
+const QString kPassUnreadable =
+    QStringLiteral("保存的短信账号密码无法读取（本机的密钥文件 secret.key 丢失，或数据库是从另一台电脑恢复的），"
+                   "请重新输入登录密码，然后登录。");
+const QString kPassUnreadableShort = QStringLiteral("密码无法读取，请重新输入");
 
 QPushButton *button(const char *name, const QString &text, QWidget *parent)
 {
@@ -246,7 +250,20 @@ void TmsgForm::FormCreate()
     }
     m_user->setText(account.user);
     m_pass->setText(account.password);
-    if (!m_user->text().isEmpty() && openAndLogin()) {
+    if (account.passwordUnreadable) {
+        // Never log in with the empty text the failed unsealing left.
+        m_passUnreadable = true;
+        m_pass->setPlaceholderText(QStringLiteral("请重新输入密码"));
+        m_status[3]->setText(kPassUnreadableShort);
+        connect(m_pass, &QLineEdit::textEdited, this, [this] { m_passUnreadable = m_pass->text().isEmpty(); });
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                messages().warn(kPassUnreadable);
+                m_pass->setFocus();
+            },
+            Qt::QueuedConnection);
+    } else if (!m_user->text().isEmpty() && openAndLogin()) {
         showLoggedIn();
         showBalance();
     }
@@ -263,6 +280,15 @@ void TmsgForm::FormCreate()
         item->setCheckState(0, Qt::Unchecked);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     }
+}
+
+bool TmsgForm::passwordStillUnknown()
+{
+    if (!m_passUnreadable)
+        return false;
+    messages().warn(kPassUnreadable);
+    m_pass->setFocus();
+    return true;
 }
 
 bool TmsgForm::gatewayMissing()
@@ -316,13 +342,15 @@ void TmsgForm::storeAccount()
 
 void TmsgForm::OKbtnClick()
 {
-    if (gatewayMissing())
+    if (passwordStillUnknown() || gatewayMissing())
         return;
     if (!openAndLogin()) {
         messages().warn(QStringLiteral("网络错误或是用户名、密码错误"));
         return;
     }
     showLoggedIn();
+    if (m_status[3]->text() == kPassUnreadableShort)
+        m_status[3]->clear();
     storeAccount();
 }
 
@@ -359,6 +387,9 @@ void TmsgForm::bsSkinButton2Click()
 
 void TmsgForm::bsSkinButton3Click()
 {
+    // The old password the dialog checks against is not known.
+    if (passwordStillUnknown())
+        return;
     TpsweditForm dialog(m_pass->text(), this);
     dialog.exec();
     const QString fresh = dialog.newPassword();

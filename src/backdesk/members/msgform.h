@@ -47,6 +47,7 @@ private:
     void showLoggedIn();
     void showBalance();
     bool gatewayMissing();
+    bool passwordStillUnknown();
     QStringList numberLines() const;
     void storeAccount();
 
@@ -58,6 +59,8 @@ private:
     QPlainTextEdit *m_numbers, *m_text, *m_sent, *m_failed, *m_log;
     QStackedWidget *m_numberPage;
     QLabel *m_status[4];
+    // The stored password could not be unsealed and none was typed since.
+    bool m_passUnreadable = false;
 };
 
 }  // namespace backdesk

@@ -50,8 +50,6 @@ std::optional<QList<Tier>> tiersFromText(const QStringList &thresholds, const QS
             return std::nullopt;
         tiers << Tier{*jifen, *rate};
     }
-    if (tiers.isEmpty())
-        return std::nullopt;
     return tiers;
 }
 

@@ -24,8 +24,8 @@ QList<Tier> loadTiers(const QSqlDatabase &db);
 bool discountPolicy(const QSqlDatabase &db);
 
 // Reads up to four typed tiers. A row whose threshold box is empty is
-// skipped whatever its rate holds; a filled threshold or its rate that is not
-// a whole number, or no threshold at all, gives nothing.
+// skipped whatever its rate holds, so no threshold at all gives no tier; a
+// filled threshold or its rate that is not a whole number gives nothing.
 std::optional<QList<Tier>> tiersFromText(const QStringList &thresholds, const QStringList &rates);
 
 // Replaces every tier and stores the policy switch in one transaction: a

@@ -133,6 +133,21 @@ private:
     bool m_mark;
 };
 
+// The style's icons come in different sizes and none is drawn larger than
+// it comes: each is scaled to the bar's size so that all look alike.
+QIcon navIcon(const QIcon &icon, const QSize &size)
+{
+    const QPixmap pm = icon.pixmap(size);
+    if (pm.size() == size)
+        return icon;
+    const QPixmap scaled = icon.pixmap(size * 2).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap square(size);
+    square.fill(Qt::transparent);
+    QPainter p(&square);
+    p.drawPixmap((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2, scaled);
+    return QIcon(square);
+}
+
 // A help page that is not installed leaves the browser empty.
 void loadPage(QTextBrowser *browser, const QString &page)
 {
@@ -240,7 +255,8 @@ QToolBox *TmainForm::buildNavigation()
     }
     for (int i = 0; i < int(std::size(kItems)); ++i) {
         const NavItem &nav = kItems[i];
-        auto *item = new QListWidgetItem(style()->standardIcon(nav.icon), QString::fromUtf16(nav.text), lists.at(nav.section));
+        auto *item = new QListWidgetItem(navIcon(style()->standardIcon(nav.icon), lists.at(nav.section)->iconSize()),
+                                         QString::fromUtf16(nav.text), lists.at(nav.section));
         item->setToolTip(QString::fromUtf16(nav.text));
         item->setData(Qt::UserRole, i);
         item->setTextAlignment(Qt::AlignHCenter);

@@ -41,7 +41,8 @@ ShopInfo loadShopInfo(const QSqlDatabase &db)
 StoreSettings loadSettings(const QSqlDatabase &db)
 {
     StoreSettings s;
-    Sql q(db, QStringLiteral("SELECT backup_every,low_warning,autorun,zeromsg,add_rate FROM setting ORDER BY rowid LIMIT 1"));
+    Sql q(db, QStringLiteral("SELECT backup_every,low_warning,autorun,zeromsg,add_rate,discount_policy FROM setting"
+                             " ORDER BY rowid LIMIT 1"));
     q.exec();
     if (q.next()) {
         s.backupEvery = q.value(0).toInt();
@@ -50,6 +51,7 @@ StoreSettings loadSettings(const QSqlDatabase &db)
         s.zeromsg = q.value(3).toBool();
         if (!q.value(4).isNull())
             s.addRate = q.value(4).toInt();
+        s.discountPolicy = q.value(5).toInt() != 0;
     }
     const expiry::Settings e = expiry::load(db);
     s.expiredRefuse = e.refuse;
@@ -73,15 +75,16 @@ void saveShopInfo(const QSqlDatabase &db, const ShopInfo &info)
 void saveSettings(const QSqlDatabase &db, const StoreSettings &s)
 {
     const bool exists = hasRow(db, QStringLiteral("SELECT count(*) FROM setting"));
-    Sql q(db, exists ? QStringLiteral("UPDATE setting SET backup_every=:b,low_warning=:l,autorun=:a,zeromsg=:z,add_rate=:r"
-                                      " WHERE rowid=(SELECT min(rowid) FROM setting)")
-                     : QStringLiteral("INSERT INTO setting(backup_every,low_warning,autorun,zeromsg,add_rate)"
-                                      " VALUES(:b,:l,:a,:z,:r)"));
+    Sql q(db, exists ? QStringLiteral("UPDATE setting SET backup_every=:b,low_warning=:l,autorun=:a,zeromsg=:z,add_rate=:r,"
+                                      "discount_policy=:p WHERE rowid=(SELECT min(rowid) FROM setting)")
+                     : QStringLiteral("INSERT INTO setting(backup_every,low_warning,autorun,zeromsg,add_rate,discount_policy)"
+                                      " VALUES(:b,:l,:a,:z,:r,:p)"));
     q.bind(QStringLiteral(":b"), s.backupEvery)
         .bind(QStringLiteral(":l"), s.lowWarning)
         .bind(QStringLiteral(":a"), s.autorun ? 1 : 0)
         .bind(QStringLiteral(":z"), s.zeromsg ? 1 : 0)
         .bind(QStringLiteral(":r"), s.addRate)
+        .bind(QStringLiteral(":p"), s.discountPolicy ? 1 : 0)
         .exec();
     Sql(db, QStringLiteral("UPDATE setting SET expired_refuse=:e,near_expiry_days=:n WHERE rowid=(SELECT min(rowid) FROM setting)"))
         .bind(QStringLiteral(":e"), s.expiredRefuse ? 1 : 0)

@@ -26,6 +26,7 @@ struct StoreSettings {
     int addRate = 1;  // yuan per point
     bool expiredRefuse = false;  // the counter refuses expired goods (else sells them after a Yes)
     int nearExpiryDays = 60;     // the near-expiry window of the counter and the list
+    bool discountPolicy = false;  // points discount tiers in force at the counter
 };
 
 // Missing rows read as the defaults. Throw StoreError.

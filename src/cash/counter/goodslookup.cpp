@@ -31,9 +31,12 @@ GoodsRow rowOf(const Sql &q)
 
 std::optional<GoodsRow> firstWhere(const QSqlDatabase &db, const QString &column, const QString &value)
 {
-    // column comes from the two callers below, never from outside.
-    Sql q(db, QStringLiteral("SELECT %1 FROM goods WHERE %2=:v ORDER BY rowid LIMIT 1").arg(kColumns, column));
-    q.bind(QStringLiteral(":v"), value).exec();
+    // column comes from the two callers below, never from outside. Codes
+    // match without regard to case; a row with the very text comes first.
+    Sql q(db, QStringLiteral("SELECT %1 FROM goods WHERE upper(%2)=upper(:v)"
+                             " ORDER BY CASE WHEN %2=:same THEN 0 ELSE 1 END, rowid LIMIT 1")
+                  .arg(kColumns, column));
+    q.bind(QStringLiteral(":v"), value).bind(QStringLiteral(":same"), value).exec();
     if (!q.next())
         return std::nullopt;
     return rowOf(q);

@@ -8,10 +8,18 @@ namespace {
 
 std::optional<MemberRow> firstWhere(const QSqlDatabase &db, const QString &column, const QString &value)
 {
-    // column comes from FindMember below, never from outside.
-    Sql q(db, QStringLiteral("SELECT card_id,name,addup,exchange,discount,mtype FROM member WHERE %1=:v"
-                             " ORDER BY rowid LIMIT 1").arg(column));
-    q.bind(QStringLiteral(":v"), value).exec();
+    // column comes from FindMember below, never from outside. A card
+    // number matches without regard to case, the very text first.
+    const bool code = column == QLatin1String("card_id");
+    Sql q(db, code ? QStringLiteral("SELECT card_id,name,addup,exchange,discount,mtype FROM member"
+                                    " WHERE upper(card_id)=upper(:v)"
+                                    " ORDER BY CASE WHEN card_id=:same THEN 0 ELSE 1 END, rowid LIMIT 1")
+                   : QStringLiteral("SELECT card_id,name,addup,exchange,discount,mtype FROM member WHERE %1=:v"
+                                    " ORDER BY rowid LIMIT 1").arg(column));
+    q.bind(QStringLiteral(":v"), value);
+    if (code)
+        q.bind(QStringLiteral(":same"), value);
+    q.exec();
     if (!q.next())
         return std::nullopt;
     MemberRow m;

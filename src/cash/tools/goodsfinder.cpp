@@ -29,8 +29,8 @@ const QString kFuzzy = QStringLiteral(
     " WHERE barcode LIKE ?1 ESCAPE '\\' OR goods_no LIKE ?1 ESCAPE '\\' OR name LIKE ?1 ESCAPE '\\'"
     " ORDER BY rowid");
 const QString kExact[] = {
-    QStringLiteral("SELECT * FROM goods WHERE barcode=? ORDER BY rowid"),
-    QStringLiteral("SELECT * FROM goods WHERE goods_no=? ORDER BY rowid"),
+    QStringLiteral("SELECT * FROM goods WHERE upper(barcode)=upper(?) ORDER BY rowid"),
+    QStringLiteral("SELECT * FROM goods WHERE upper(goods_no)=upper(?) ORDER BY rowid"),
     QStringLiteral("SELECT * FROM goods WHERE name=? ORDER BY rowid"),
 };
 

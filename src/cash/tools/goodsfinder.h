@@ -18,7 +18,8 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     // Fuzzy: the text occurs in the column ("%" and "_" are plain characters);
-    // exact: the column equals the text. Barcode first, then article number,
+    // exact: the column equals the text (codes without regard to case).
+    // Barcode first, then article number,
     // then name; the first that gives rows wins. A text of blanks only does
     // nothing and returns -1. Otherwise the number of rows found. Throws
     // StoreError.

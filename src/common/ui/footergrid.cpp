@@ -32,6 +32,8 @@ FooterGrid::FooterGrid(QWidget *parent)
     m_footer->setSelectionMode(QAbstractItemView::NoSelection);
     m_footer->setFocusPolicy(Qt::NoFocus);
     m_footer->setFixedHeight(24);
+    // The footer keeps the row-number room of the grid but is no numbered row.
+    m_footerModel->setVerticalHeaderItem(0, new QStandardItem(QString()));
 
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, &FooterGrid::titleClicked);
     connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this,
@@ -102,7 +104,25 @@ void FooterGrid::setFooterText(int column, const QString &text)
         m_footerModel->setColumnCount(column + 1);
     auto *item = new QStandardItem(text);
     item->setBackground(m_footerColor);
+    item->setTextAlignment(columnAlignment(column));
     m_footerModel->setItem(0, column, item);
+}
+
+Qt::Alignment FooterGrid::columnAlignment(int column) const
+{
+    // As the column's cells are drawn: a total under right-aligned amounts
+    // sits right.
+    const Qt::Alignment fallback = Qt::AlignLeft | Qt::AlignVCenter;
+    const QAbstractItemModel *m = m_view->model();
+    if (!m || column >= m->columnCount())
+        return fallback;
+    QVariant a = m->rowCount() > 0 ? m->data(m->index(0, column), Qt::TextAlignmentRole) : QVariant();
+    if (!a.isValid())
+        a = m->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
+    if (!a.isValid())
+        return fallback;
+    const Qt::Alignment h = Qt::Alignment(a.toInt()) & Qt::AlignHorizontal_Mask;
+    return (h ? h : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
 void FooterGrid::setFooterText(const QString &caption, const QString &text)
@@ -133,6 +153,13 @@ void FooterGrid::setFooterColor(const QColor &c)
     for (int col = 0; col < m_footerModel->columnCount(); ++col)
         if (QStandardItem *item = m_footerModel->item(0, col))
             item->setBackground(c);
+}
+
+void FooterGrid::setColumnWidthChars(int column, int chars)
+{
+    const int digit = m_view->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const int cells = chars * digit + 10;
+    m_view->setColumnWidth(column, qMax(cells, m_view->horizontalHeader()->sectionSizeHint(column)));
 }
 
 int FooterGrid::columnOf(const QString &caption) const

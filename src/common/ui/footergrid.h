@@ -8,7 +8,7 @@ class QStandardItemModel;
 // A read-only or editable grid with a footer row kept in step with its
 // columns (widths, order, horizontal scrolling). The page fills the footer
 // cells itself, as the back office's statistics grids do. Footer cells are
-// yellow by default.
+// yellow by default and aligned as their column's cells.
 class FooterGrid : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +29,9 @@ public:
     void setFooterColor(const QColor &c);
     // Column index whose header caption is `caption`, or -1.
     int columnOf(const QString &caption) const;
+    // Sizes a column to `chars` characters: digits of the grid's font with
+    // the cell's margins, and never narrower than the column's title.
+    void setColumnWidthChars(int column, int chars);
 
 signals:
     // A click on a column title (the grids sort or toggle on it).
@@ -38,6 +41,7 @@ signals:
 
 private:
     void syncColumns();
+    Qt::Alignment columnAlignment(int column) const;
     QTableView *m_view;
     QTableView *m_footer;
     QStandardItemModel *m_footerModel;
