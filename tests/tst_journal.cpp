@@ -529,6 +529,19 @@ private slots:
         QCOMPARE(page.grid()->view()->currentIndex().row(), 1);
     }
 
+    // The goods browser colours goods red within the shop's window.
+    void browserColourFollowsTheWindow()
+    {
+        TestStore ts;
+        insertGoods(ts.db(), {.barcode = u"C"_s, .youxiaoqi = u"2024-03-25"_s});
+        goods::GoodsModel m(ts.db(), allGoodsColumns());
+        m.setToday(QDate(2024, 3, 5));
+        m.select();
+        QVERIFY(m.isNearExpiry(0));
+        m.setNearExpiryDays(10);
+        QVERIFY(!m.isNearExpiry(0));
+    }
+
     void settingsPageKeepsTheExpirySettings()
     {
         TestStore ts;

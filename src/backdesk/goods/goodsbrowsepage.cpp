@@ -5,6 +5,7 @@
 #include "backdesk/goods/ui/goodsgrid.h"
 #include "backdesk/goods/ui/gridedit.h"
 #include "backdesk/goods/ui/gridprint.h"
+#include "common/expiry.h"
 #include "common/messages.h"
 #include "store/store.h"
 
@@ -262,6 +263,7 @@ void Goodsbrwsheet::reload()
     m_model->setToday(m_today());
     try {
         m_model->setLowWarning(goods::lowWarning(store::db()));
+        m_model->setNearExpiryDays(expiry::load(store::db()).nearDays);
         m_model->select();
     } catch (const StoreError &e) {
         messages().warn(QStringLiteral("读取药品失败：") + e.storeText());

@@ -240,7 +240,7 @@ bool GoodsModel::isNearExpiry(int row) const
     // Without a date the item counts as long expired.
     if (!expiry.isValid())
         return true;
-    return m_today.daysTo(expiry) < 60;
+    return m_today.daysTo(expiry) < m_nearDays;
 }
 
 int GoodsModel::columnOf(const QString &field) const

@@ -67,6 +67,8 @@ public:
     // Rules of the cell colours.
     void setToday(QDate d) { m_today = d; }
     void setLowWarning(std::optional<qint64> v) { m_lowWarning = v; }
+    // The shop's near-expiry window in days (red from there on).
+    void setNearExpiryDays(int days) { m_nearDays = days; }
     bool isLowStock(int row) const;
     bool isNearExpiry(int row) const;
 
@@ -113,6 +115,7 @@ private:
     bool m_barcodeLocked = false;
     QDate m_today = QDate::currentDate();
     std::optional<qint64> m_lowWarning;
+    int m_nearDays = 60;
 };
 
 // The goods query by text: by code, then by article number, then by name,
