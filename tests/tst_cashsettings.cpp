@@ -363,8 +363,15 @@ private slots:
         s.exec(QStringLiteral("update setting set backup_every=0"));
         {
             Counter c(s);
-            QCOMPARE(c.w->statusPanel(1)->text(), QStringLiteral("数据库备份成功"));
+            // The copy runs beside the counter, which takes a code meanwhile.
+            QVERIFY(c.w->backupJob());
+            s.exec(QStringLiteral("insert into goods(barcode,name,sprice) values('690','维C',50000)"));
+            QTest::keyClicks(c.barcode(), QStringLiteral("690"));
+            QTest::keyClick(c.barcode(), Qt::Key_Return);
+            QTRY_COMPARE(c.w->statusPanel(1)->text(), QStringLiteral("数据库备份成功"));
             QCOMPARE(QDir(store::backupFolder()).entryList({QStringLiteral("*.sBAK")}, QDir::Files).size(), 1);
+            QVERIFY(store::isStoreFile(store::dailyBackupPath(QDate::currentDate())));
+            QCOMPARE(c.w->sale().lines.size(), 1);
         }
         {
             // The second start of the day makes none and keeps the hint.

@@ -518,7 +518,20 @@ void TmainForm::settingBtnClick()
 
 void TmainForm::AutoBackup()
 {
-    switch (autoBackup(store::db(), QDate::currentDate())) {
+    const QDate today = QDate::currentDate();
+    if (auto settled = autoBackupSettled(today)) {
+        showBackupOutcome(*settled);
+        return;
+    }
+    // The copy of a large store takes seconds: the cashier sells meanwhile.
+    m_backup = std::make_unique<AutoBackupJob>(store::db(), today);
+    connect(m_backup.get(), &AutoBackupJob::finished, this, &TmainForm::showBackupOutcome, Qt::QueuedConnection);
+    m_backup->start();
+}
+
+void TmainForm::showBackupOutcome(AutoBackupOutcome outcome)
+{
+    switch (outcome) {
     case AutoBackupOutcome::Made: m_panels[1]->setText(kBackupDoneText); break;
     case AutoBackupOutcome::Failed: m_panels[1]->setText(kBackupFailedText); break;
     case AutoBackupOutcome::AlreadyMade: break;

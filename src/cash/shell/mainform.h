@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <memory>
 
+class AutoBackupJob;
+enum class AutoBackupOutcome;
+
 struct GoodsRow;
 class PoleDisplay;
 class SaleListModel;
@@ -109,6 +112,7 @@ public slots:
     void tongjiClick();          // shift takings
     void salesClick();           // salesperson entry
     void AutoBackup();
+    void showBackupOutcome(AutoBackupOutcome outcome);
     void openPoleDisplay();
     void closePoleDisplay();
     void setBackgroundShown(bool shown);
@@ -119,6 +123,8 @@ public:
     QWidget *backgroundForm() const;
     // The whole screen, or the normal size centred; for this run only.
     void setFullScreenWindow(bool on);
+    // The start backup while it runs or after it ran, else null.
+    AutoBackupJob *backupJob() const { return m_backup.get(); }
     // The customer display while it is in use, else null.
     PoleDisplay *poleDisplay() const;
 
@@ -150,6 +156,8 @@ private:
     bool m_resending = false;
     QPointer<QWidget> m_bg;
     std::unique_ptr<PoleDisplay> m_pole;
+    // Last: destroyed first, waiting for a copy still running.
+    std::unique_ptr<AutoBackupJob> m_backup;
 };
 
 // The clock's format.
