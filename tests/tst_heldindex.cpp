@@ -88,6 +88,26 @@ private slots:
         QVERIFY(QFile::exists(held::indexPath(dir) + u".bad"_s));
     }
 
+    // The index is written without waiting for the disk; after a crash it
+    // may be older than the line files, which are flushed. No hold is lost.
+    void indexBehindTheLineFiles()
+    {
+        const held::Entry a = holdAt(QDateTime({2026, 3, 5}, {9, 0}), u"1.00"_s);
+        QFile f(held::indexPath(dir));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray withA = f.readAll();
+        f.close();
+        const held::Entry b = holdAt(QDateTime({2026, 3, 5}, {10, 0}), u"2.00"_s);
+        const held::Entry c = holdAt(QDateTime({2026, 3, 5}, {11, 0}), u"3.00"_s);
+        write(u"hlist.xml"_s, withA);
+        QCOMPARE(held::readIndex(dir).entries, (QList<held::Entry>{a, b, c}));
+        QVERIFY(QFile::remove(held::indexPath(dir)));
+        QCOMPARE(held::readIndex(dir).entries, (QList<held::Entry>{a, b, c}));
+        held::remove(dir, b.no);
+        QCOMPARE(held::readIndex(dir).entries, (QList<held::Entry>{a, c}));
+        QVERIFY(!QFile::exists(held::indexPath(dir) + u".new"_s));
+    }
+
     void lineFileFailures()
     {
         const held::Entry a = holdAt(QDateTime({2026, 3, 5}, {9, 0}), u"1.00"_s);

@@ -7,11 +7,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#include <filesystem>
 #include <optional>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace held {
 
@@ -25,10 +30,15 @@ QString attr(const QXmlStreamAttributes &a, const char *name)
     return a.value(QLatin1String(name)).toString();
 }
 
+// The index is derived from the line files (readIndex adds any it lacks), so
+// it is written without waiting for the disk: beside its name, then renamed
+// over it, so a reader sees the old or the new index whole.
 void writeIndex(const QString &dir, const QList<Entry> &entries)
 {
-    QSaveFile f(indexPath(dir));
-    if (!f.open(QIODevice::WriteOnly))
+    const QString path = indexPath(dir);
+    const QString part = path + QStringLiteral(".new");
+    QFile f(part);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Error(QStringLiteral("无法写入挂单列表文件 hlist.xml：") + f.errorString());
     QXmlStreamWriter w(&f);
     w.setAutoFormatting(true);
@@ -44,8 +54,44 @@ void writeIndex(const QString &dir, const QList<Entry> &entries)
     }
     w.writeEndElement();
     w.writeEndDocument();
-    if (w.hasError() || !f.commit())
-        throw Error(QStringLiteral("无法写入挂单列表文件 hlist.xml：") + f.errorString());
+    f.close();
+    std::error_code ec;
+    if (!w.hasError() && f.error() == QFileDevice::NoError)
+        std::filesystem::rename(part.toStdU16String(), path.toStdU16String(), ec);
+    if (w.hasError() || f.error() != QFileDevice::NoError || ec) {
+        const QString why = ec ? QString::fromStdString(ec.message()) : f.errorString();
+        QFile::remove(part);
+        throw Error(QStringLiteral("无法写入挂单列表文件 hlist.xml：") + why);
+    }
+}
+
+// The one wait for the disk of a hold: the line file is new (its serial is
+// free), written once and flushed; the flush of a new file also makes its
+// name durable on the usual journalling file systems.
+bool writeDurably(const QString &path, const QByteArray &bytes, QString &why)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        why = f.errorString();
+        return false;
+    }
+    bool ok = f.write(bytes) == bytes.size() && f.flush();
+#ifdef Q_OS_WIN
+    ok = ok && ::_commit(f.handle()) == 0;
+#else
+    ok = ok && ::fdatasync(f.handle()) == 0;
+#endif
+    why = f.errorString();
+    f.close();
+    if (!ok)
+        QFile::remove(path);
+    return ok;
+}
+
+bool isLineFileName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^\\d{11}\\.txt$"));
+    return re.match(name).hasMatch();
 }
 
 QJsonObject entryJson(const Entry &e)
@@ -87,27 +133,50 @@ Index readIndex(const QString &dir)
 {
     Index out;
     QFile f(indexPath(dir));
-    if (!f.exists())
-        return out;
-    if (!f.open(QIODevice::ReadOnly)) {
-        out.damaged = true;
-        return out;
-    }
-    QXmlStreamReader r(&f);
-    // The root's name does not matter; only its "item" children count.
-    if (!r.readNextStartElement()) {
-        out.damaged = true;
-        return out;
-    }
-    while (r.readNextStartElement()) {
-        if (r.name() == QLatin1String("item")) {
-            const QXmlStreamAttributes a = r.attributes();
-            out.entries << Entry{attr(a, "no"), attr(a, "date"), attr(a, "sum"), attr(a, "by")};
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly)) {
+            out.damaged = true;
+            return out;
         }
-        r.skipCurrentElement();
+        QXmlStreamReader r(&f);
+        // The root's name does not matter; only its "item" children count.
+        if (!r.readNextStartElement()) {
+            out.damaged = true;
+            return out;
+        }
+        while (r.readNextStartElement()) {
+            if (r.name() == QLatin1String("item")) {
+                const QXmlStreamAttributes a = r.attributes();
+                out.entries << Entry{attr(a, "no"), attr(a, "date"), attr(a, "sum"), attr(a, "by")};
+            }
+            r.skipCurrentElement();
+        }
+        if (r.hasError()) {
+            out.damaged = true;
+            return out;
+        }
     }
-    if (r.hasError())
-        out.damaged = true;
+    // A hold that the index missed (it is written without waiting for the
+    // disk) is still a held sale: its line file carries its entry.
+    QList<Entry> unlisted;
+    const QStringList names = QDir(dir).entryList({QStringLiteral("*.txt")}, QDir::Files);
+    for (const QString &name : names) {
+        if (!isLineFileName(name))
+            continue;
+        const QString no = name.left(11);
+        if (std::any_of(out.entries.cbegin(), out.entries.cend(), [&](const Entry &e) { return e.no == no; }))
+            continue;
+        QFile lf(QDir(dir).filePath(name));
+        if (!lf.open(QIODevice::ReadOnly))
+            continue;
+        if (const std::optional<LineFile> parsed = parseLineFile(lf.readAll()); parsed && parsed->entry.no == no)
+            unlisted << parsed->entry;
+    }
+    if (!unlisted.isEmpty()) {
+        out.entries << unlisted;
+        std::stable_sort(out.entries.begin(), out.entries.end(),
+                         [](const Entry &a, const Entry &b) { return a.date < b.date; });
+    }
     return out;
 }
 
@@ -130,13 +199,11 @@ void hold(const QString &dir, const Entry &entry, const QJsonArray &lines)
         idx.entries = repairIndex(dir);
 
     const QString path = lineFilePath(dir, entry.no);
-    {
-        QSaveFile f(path);
-        const QJsonObject o{{QStringLiteral("format"), kFormat}, {QStringLiteral("version"), kVersion},
-                            {QStringLiteral("entry"), entryJson(entry)}, {QStringLiteral("lines"), lines}};
-        if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(o).toJson()) < 0 || !f.commit())
-            throw Error(QStringLiteral("无法写入挂单文件 ") + entry.no + QStringLiteral(".txt：") + f.errorString());
-    }
+    const QJsonObject o{{QStringLiteral("format"), kFormat}, {QStringLiteral("version"), kVersion},
+                        {QStringLiteral("entry"), entryJson(entry)}, {QStringLiteral("lines"), lines}};
+    QString why;
+    if (!writeDurably(path, QJsonDocument(o).toJson(), why))
+        throw Error(QStringLiteral("无法写入挂单文件 ") + entry.no + QStringLiteral(".txt：") + why);
     idx.entries << entry;
     try {
         writeIndex(dir, idx.entries);
@@ -185,11 +252,10 @@ QList<Entry> repairIndex(const QString &dir)
 
 QList<Entry> rebuildIndex(const QString &dir)
 {
-    static const QRegularExpression name(QStringLiteral("^\\d{11}\\.txt$"));
     QList<Entry> entries;
     const QFileInfoList files = QDir(dir).entryInfoList({QStringLiteral("*.txt")}, QDir::Files);
     for (const QFileInfo &fi : files) {
-        if (!name.match(fi.fileName()).hasMatch())
+        if (!isLineFileName(fi.fileName()))
             continue;
         QFile f(fi.filePath());
         if (!f.open(QIODevice::ReadOnly))

@@ -9,7 +9,8 @@
 // Held sales live in the program folder, not in the store: the index
 // hlist.xml (one "item" element per held sale, oldest first) and one line
 // file per held sale named after its serial. Each line file also carries its
-// own index entry, so a damaged index can be rebuilt from the line files.
+// own index entry, so the index can be rebuilt from the line files: holding
+// waits for the disk once (the new line file), recalling not at all.
 namespace held {
 
 struct Entry {
@@ -38,7 +39,9 @@ struct Index {
     QList<Entry> entries;  // oldest first; as far as the file could be read
     bool damaged = false;  // the file exists but is not a readable index
 };
-// A missing index is an empty one.
+// The index, with any held sale whose line file it lacks (the index is
+// written without waiting for the disk; the line files are flushed). A
+// missing index is read from the line files alone.
 Index readIndex(const QString &dir);
 
 // A serial for a hold at `now`: SaleSerial(now), or of the next second that
