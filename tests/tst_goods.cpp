@@ -111,6 +111,21 @@ private slots:
         QCOMPARE(after->price, yuan("9"));
         QCOMPARE(after->inDate, kToday.addDays(1));
 
+        // A restock that keeps the name and goods number leaves the counters'
+        // finder keys standing; a new name renews them.
+        const QVariant keys = ts.scalar(QStringLiteral("SELECT version FROM goods_keys"));
+        more.quantity = 2;
+        more.remark = QStringLiteral("补货");
+        restockGoods(ts.db(), g->barcode, more, kToday.addDays(2));
+        QCOMPARE(ts.scalar(QStringLiteral("SELECT version FROM goods_keys")), keys);
+        QCOMPARE(ts.scalar(QStringLiteral("SELECT bamount||'/'||remark||'/'||in_date FROM goods WHERE barcode='B1'")).toString(),
+                 QStringLiteral("42/补货/") + sqlDate(kToday.addDays(2)));
+        more.name = QStringLiteral("新名称");
+        restockGoods(ts.db(), g->barcode, more, kToday.addDays(2));
+        QVERIFY(ts.scalar(QStringLiteral("SELECT version FROM goods_keys")) != keys);
+        QCOMPARE(findGoods(ts.db(), QStringLiteral("B1"))->name, QStringLiteral("新名称"));
+        QCOMPARE(findGoods(ts.db(), QStringLiteral("B1"))->bamount, 44);
+
         // An item deleted meanwhile is not silently "restocked".
         ts.exec(QStringLiteral("DELETE FROM goods WHERE barcode='B1'"));
         QVERIFY_THROWS_EXCEPTION(StoreError, restockGoods(ts.db(), QStringLiteral("B1"), more, kToday));
@@ -331,6 +346,54 @@ private slots:
 
         m.deleteRow(0);
         QCOMPARE(ts.scalar(QStringLiteral("SELECT count(*) FROM goods")).toInt(), 2);
+    }
+
+    // A long list is read in blocks as rows are shown: every row in its
+    // place, edits kept while their block is read again, changes of other
+    // programs seen at the next select.
+    void longListReadInBlocks()
+    {
+        TestStore ts;
+        ts.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000)"
+                " INSERT INTO goods(barcode,name,bamount,price) SELECT printf('G%05d',i),'药品'||i,i%50,i*10000 FROM n"_s);
+        GoodsModel m(ts.db(), browserColumns());
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m.select();
+        QCOMPARE(m.rowCount(), 3000);
+        const int price = m.columnOf(u"price"_s);
+        const int name = m.columnOf(u"name"_s);
+        m.setEditable(true);
+        QVERIFY(m.setData(m.index(5, price), u"1.5"_s));
+        // Backwards over the whole list: the first blocks are dropped and read again.
+        for (int r = 2999; r >= 0; --r)
+            QCOMPARE(m.storeValue(r, u"barcode"_s).toString(), u"G%1"_s.arg(r + 1, 5, 10, QLatin1Char('0')));
+        QCOMPARE(m.data(m.index(5, price)).toString(), u"￥1.50"_s);
+        QVERIFY(m.isDirty(5));
+        QVERIFY(!m.isDirty(6));
+        m.submitRow(5);
+        QCOMPARE(ts.scalar(u"SELECT price FROM goods WHERE barcode='G00006'"_s).toLongLong(), 15000LL);
+        QCOMPARE(m.data(m.index(5, price)).toString(), u"￥1.50"_s);
+
+        m.deleteRow(2500);
+        QCOMPARE(m.rowCount(), 2999);
+        QCOMPARE(m.storeValue(2500, u"barcode"_s).toString(), u"G02502"_s);
+        QVERIFY(m.insertRows(2600, 1));
+        QVERIFY(m.isNew(2600));
+        QCOMPARE(m.storeValue(2601, u"barcode"_s).toString(), u"G02602"_s);
+        QVERIFY(m.setData(m.index(2600, m.columnOf(u"barcode"_s)), u"N1"_s));
+        m.submitRow(2600);
+        QVERIFY(!m.isNew(2600));
+        QCOMPARE(ts.scalar(u"SELECT count(*) FROM goods"_s).toInt(), 3000);
+
+        ts.exec(u"UPDATE goods SET name='改名' WHERE barcode='G00002'"_s);
+        m.setSort(m.columnOf(u"bamount"_s), false);
+        m.select();
+        QCOMPARE(m.rowCount(), 3000);
+        QCOMPARE(m.storeValue(0, u"bamount"_s).toLongLong(), 49);
+        QCOMPARE(m.storeValue(2999, u"bamount"_s).toLongLong(), 0);
+        m.setSort(m.columnOf(u"barcode"_s), true);
+        m.select();
+        QCOMPARE(m.data(m.index(1, name)).toString(), u"改名"_s);
     }
 
     void valuation()

@@ -154,17 +154,61 @@ void insertGoods(const QSqlDatabase &db, const StockInEntry &e, QDate today)
 
 void restockGoods(const QSqlDatabase &db, const QString &storedBarcode, const StockInEntry &e, QDate today)
 {
-    Sql q(db, QStringLiteral(
-                  "UPDATE goods SET name=:name,costprice=:costprice,price=:price,price2=:price2,bamount=bamount+:bamount,"
-                  "class_name=:class_name,goods_no=:goods_no,in_date=:in_date,remark=:remark,[size]=:size,ifdis=:ifdis,"
-                  "ifaddup=:ifaddup,pihao=:pihao,piwen=:piwen,youxiaoqi=:youxiaoqi,changjia=:changjia,bunit=:bunit,"
-                  "sunit=:sunit,sprice=:sprice,btos=:btos WHERE barcode=:barcode"));
-    q.bind(QStringLiteral(":barcode"), storedBarcode);
-    bindEntry(q, e, today);
-    q.exec();
+    // Only the columns whose value changes are written: rewriting the name or
+    // goods number, even to the same text, renews every counter's finder keys.
+    const auto date = [](QDate d) { return d.isValid() ? QVariant(sqlDate(d)) : QVariant(); };
+    const std::pair<const char *, QVariant> wanted[] = {
+        {"name", e.name},
+        {"costprice", e.costprice.raw()},
+        {"price", e.price.raw()},
+        {"price2", e.price2.raw()},
+        {"class_name", e.className},
+        {"goods_no", e.goodsNo},
+        {"in_date", date(today)},
+        {"remark", e.remark},
+        {"[size]", e.size},
+        {"ifdis", e.ifdis ? 1 : 0},
+        {"ifaddup", e.ifaddup ? 1 : 0},
+        {"pihao", e.pihao},
+        {"piwen", e.piwen},
+        {"youxiaoqi", date(e.youxiaoqi)},
+        {"changjia", e.changjia},
+        {"bunit", e.bunit},
+        {"sunit", e.sunit},
+        {"sprice", e.sprice.raw()},
+        {"btos", e.btos},
+    };
+    QStringList columns;
+    for (const auto &w : wanted)
+        columns << QLatin1String(w.first);
+
+    Transaction tx(db);
+    Sql current(db, QStringLiteral("SELECT %1 FROM goods WHERE barcode=:barcode").arg(columns.join(QLatin1Char(','))));
+    current.bind(QStringLiteral(":barcode"), storedBarcode).exec();
     // An item deleted meanwhile must not pass for a stocked-in one.
-    if (q.numRowsAffected() < 1)
+    if (!current.next())
         throw StoreError(StoreError::Kind::Other, QStringLiteral("goods item no longer on file: ") + storedBarcode);
+    QStringList sets{QStringLiteral("bamount=bamount+:bamount")};
+    QList<std::pair<QString, QVariant>> changed;
+    for (int i = 0; i < int(std::size(wanted)); ++i) {
+        const QVariant stored = current.value(i);
+        const QVariant &value = wanted[i].second;
+        // Texts: an empty one and none are the same to every reader.
+        const bool same = value.typeId() == QMetaType::QString ? stored.toString() == value.toString()
+                          : stored.isNull() || value.isNull() ? stored.isNull() == value.isNull()
+                                                              : stored.toLongLong() == value.toLongLong();
+        if (same)
+            continue;
+        const QString placeholder = QStringLiteral(":v%1").arg(i);
+        sets << columns.at(i) + QLatin1Char('=') + placeholder;
+        changed.append({placeholder, value});
+    }
+    Sql q(db, QStringLiteral("UPDATE goods SET %1 WHERE barcode=:barcode").arg(sets.join(QLatin1Char(','))));
+    q.bind(QStringLiteral(":barcode"), storedBarcode).bind(QStringLiteral(":bamount"), e.quantity);
+    for (const auto &[placeholder, value] : changed)
+        q.bind(placeholder, value);
+    q.exec();
+    tx.commit();
 }
 
 QStringList categoryNames(const QSqlDatabase &db)
