@@ -106,6 +106,38 @@ private slots:
         QVERIFY(s.db().tables().contains(QStringLiteral("dx")));
     }
 
+    // Receipts sharing a serial (an import): the back office still starts and
+    // says what it found once its main window is up.
+    void duplicateSerialsAreReported()
+    {
+        TestStore s;
+        s.exec(QStringLiteral("drop index ux_orderlist_id"));
+        for (int i = 0; i < 3; ++i)
+            s.exec(QStringLiteral("insert into orderlist(order_id,total_money,date) values('24010100001',1,'2024-01-01')"));
+        store::close();
+        bool mainShown = false;
+        QTimer::singleShot(0, [&] {
+            auto *pass = QApplication::activeModalWidget()->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+            QTest::keyClicks(pass, QStringLiteral("admin"));
+            QTest::keyClick(pass, Qt::Key_Return);
+            QTimer::singleShot(0, [&] {
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (auto *w = qobject_cast<TmainForm *>(top)) {
+                        mainShown = w->isVisible();
+                        s.msgs.answers = {Messages::Answer::No};
+                        w->close();
+                    }
+            });
+        });
+        QCOMPARE(backdesk::runBackdesk(), 0);
+        QVERIFY(mainShown);
+        QCOMPARE(s.msgs.shown.size(), 2);
+        QCOMPARE(s.msgs.shown.at(0).text,
+                 QStringLiteral("数据库中有 1 个小票流水号重复，共涉及 3 张小票（例如 24010100001）。\n"
+                                "程序照常运行，但按流水号查找小票（如退货）时，这些小票无法区分。请核对这些小票，或寻求技术支持。"));
+        store::open(s.path());
+    }
+
     void startsOnTheWelcomePage()
     {
         TestStore s;

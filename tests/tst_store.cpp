@@ -218,6 +218,40 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(StoreError, store::open(empty));
     }
 
+    // A store holding one receipt serial twice opens and keeps serial
+    // look-ups indexed; the duplicates are found, and once cleared the
+    // serials are kept unique again.
+    void duplicateReceiptSerials()
+    {
+        TestStore s;
+        QVERIFY(store::receiptSerialsUnique(s.db()));
+        QCOMPARE(store::duplicateReceiptSerials(s.db()).serials, 0);
+        s.exec(QStringLiteral("drop index ux_orderlist_id"));
+        for (const char *id : {"24010100001", "24010100001", "24010100002", "24010100003", "24010100003", "24010100003"})
+            s.exec(QStringLiteral("insert into orderlist(order_id,total_money,date) values('%1',1,'2024-01-01')")
+                       .arg(QLatin1String(id)));
+        store::close();
+        QSqlDatabase db = store::open(s.path());
+        QVERIFY(!store::receiptSerialsUnique(db));
+        QCOMPARE(s.scalar(QStringLiteral("select count(*) from sqlite_master where name='ix_orderlist_id'")).toInt(), 1);
+        {
+            QSqlQuery plan(db);
+            QVERIFY(plan.exec(QStringLiteral("explain query plan select 1 from orderlist where order_id='24010100002'")));
+            QVERIFY(plan.next());
+            QVERIFY2(plan.value(3).toString().contains(QStringLiteral("ix_orderlist_id")), qPrintable(plan.value(3).toString()));
+        }
+        const store::DuplicateSerials d = store::duplicateReceiptSerials(db);
+        QCOMPARE(d.serials, 2);
+        QCOMPARE(d.receipts, 5);
+        QCOMPARE(d.sample, (QStringList{QStringLiteral("24010100001"), QStringLiteral("24010100003")}));
+        QVERIFY(store::duplicateSerialsText(d).startsWith(
+            QStringLiteral("数据库中有 2 个小票流水号重复，共涉及 5 张小票（例如 24010100001、24010100003）。")));
+        s.exec(QStringLiteral("delete from orderlist where rowid not in (select min(rowid) from orderlist group by order_id)"));
+        QCOMPARE(store::duplicateReceiptSerials(db).serials, 0);
+        QVERIFY(store::receiptSerialsUnique(db));
+        QCOMPARE(s.scalar(QStringLiteral("select count(*) from sqlite_master where name='ix_orderlist_id'")).toInt(), 0);
+    }
+
     void walAndSecondConnection()
     {
         TestStore s;

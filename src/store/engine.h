@@ -55,6 +55,8 @@ public:
     virtual void ensureGoodsKeys(const QSqlDatabase &db) const = 0;
     // Whether the database behind `db` holds a table of this name.
     virtual bool hasTable(const QSqlDatabase &db, const QString &name) const = 0;
+    // Whether it holds an index of this name.
+    virtual bool hasIndex(const QSqlDatabase &db, const QString &name) const = 0;
 
     // Starts the one transaction of a user action that writes: writing
     // actions on the store run one at a time, readers never wait.

@@ -235,6 +235,12 @@ public:
         q.bind(QStringLiteral(":n"), name).exec();
         return q.next();
     }
+    bool hasIndex(const QSqlDatabase &db, const QString &name) const override
+    {
+        Sql q(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=:n COLLATE NOCASE"));
+        q.bind(QStringLiteral(":n"), name).exec();
+        return q.next();
+    }
 
     // Takes the file's write lock at once, so that a writing action never
     // fails half way for want of it.

@@ -137,7 +137,6 @@ const char *const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS ix_goods_class ON goods(class_name)",
     "CREATE INDEX IF NOT EXISTS ix_goods_bamount ON goods(bamount)",
     "CREATE UNIQUE INDEX IF NOT EXISTS ux_class_name ON class(class_name)",
-    "CREATE UNIQUE INDEX IF NOT EXISTS ux_orderlist_id ON orderlist(order_id)",
     "CREATE INDEX IF NOT EXISTS ix_orderlist_date ON orderlist(date, seller)",
     "CREATE INDEX IF NOT EXISTS ix_orderlist_card ON orderlist(card_id)",
     "CREATE INDEX IF NOT EXISTS ix_orderlist_sales ON orderlist(Sales_id, date)",
@@ -223,10 +222,22 @@ bool upgradeSchema(const QSqlDatabase &db)
     return true;
 }
 
+bool receiptSerialsUnique(const QSqlDatabase &db)
+{
+    return engineOf(db).hasIndex(db, QStringLiteral("ux_orderlist_id"));
+}
+
 void ensureIndexes(const QSqlDatabase &db)
 {
     for (const char *s : kIndexes)
         tryExec(db, QString::fromLatin1(s));
+    // Receipts with one serial twice (an import) refuse the unique index; a
+    // plain one keeps look-ups by serial fast, and the back office reports
+    // them (duplicateReceiptSerials). Not tried again at every start: a
+    // failed attempt sorts every receipt.
+    if (!engineOf(db).hasIndex(db, QStringLiteral("ix_orderlist_id"))
+        && !tryExec(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux_orderlist_id ON orderlist(order_id)")))
+        tryExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_orderlist_id ON orderlist(order_id)"));
     engineOf(db).ensureGoodsKeys(db);
     ensureJournalTables(db);
 }

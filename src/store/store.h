@@ -40,6 +40,19 @@ void ensureIndexes(const QSqlDatabase &db);
 // ensureIndexes runs it.
 void ensureJournalTables(const QSqlDatabase &db);
 
+// Whether the store keeps receipt serials unique (its unique index stands).
+bool receiptSerialsUnique(const QSqlDatabase &db);
+struct DuplicateSerials {
+    qint64 serials = 0;   // serials held by more than one receipt
+    qint64 receipts = 0;  // the receipts holding them
+    QStringList sample;   // the first few, in order
+};
+// Serials held by more than one receipt, found when the unique index could
+// not be built. When none are left, the unique index is built now.
+DuplicateSerials duplicateReceiptSerials(const QSqlDatabase &db);
+// What the back office tells its user about them.
+QString duplicateSerialsText(const DuplicateSerials &d);
+
 // Tables as an older store has them, before any upgrade (tests, restore).
 void createLegacyTables(const QSqlDatabase &db);
 

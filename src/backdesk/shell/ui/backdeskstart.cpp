@@ -30,6 +30,13 @@ int runBackdesk()
         // Closing the main window ends the program, whatever else is open.
         QObject::connect(&main, &TmainForm::closed, qApp, &QApplication::quit, Qt::QueuedConnection);
         main.showMaximized();
+        try {
+            // A store that holds one receipt serial twice still works; its user learns of it.
+            const store::DuplicateSerials dup = store::duplicateReceiptSerials(store::db());
+            if (dup.serials > 0)
+                messages().warn(store::duplicateSerialsText(dup));
+        } catch (const StoreError &) {
+        }
         // Kept for the whole run, hidden until a report is shown.
         const std::unique_ptr<QWidget> preview(createPreviewWindow(&main));
         code = QApplication::exec();
