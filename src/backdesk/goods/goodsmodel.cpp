@@ -156,7 +156,15 @@ int searchGoodsByText(GoodsModel &model, bool partial, const QString &text)
 }
 
 GoodsModel::GoodsModel(const QSqlDatabase &db, const QList<Column> &columns, QObject *parent)
-    : QAbstractTableModel(parent), m_connection(db.connectionName()), m_columns(columns)
+    : QAbstractTableModel(parent), m_connection(db.connectionName()), m_columns(columns),
+      m_blocks([this](const QList<qint64> &ids) {
+          QVariantList values;
+          for (qint64 id : ids)
+              values << id;
+          const QString marks = QStringLiteral("?,").repeated(ids.size()).chopped(1);
+          return readRows(database(), QStringLiteral("SELECT rowid,%1 FROM goods WHERE rowid IN (%2)").arg(allColumns(), marks),
+                          values);
+      })
 {
     for (const Column &c : m_columns) {
         const Field *f = goodsField(c.field);
@@ -180,23 +188,32 @@ void GoodsModel::setSort(int column, bool ascending)
 
 void GoodsModel::select()
 {
-    QString statement = QStringLiteral("SELECT rowid,%1 FROM goods").arg(allColumns());
+    QString statement = QStringLiteral("SELECT rowid FROM goods");
     if (!m_filter.isEmpty())
         statement += QStringLiteral(" WHERE ") + m_filter.where();
     statement += QStringLiteral(" ORDER BY %1 %2, rowid").arg(m_order, m_ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
-    QList<QVariantList> read = readRows(database(), statement, m_filter.values());
-    QList<Row> rows;
-    rows.reserve(read.size());
-    for (QVariantList &r : read) {
-        Row row;
-        row.rowid = r.takeFirst().toLongLong();
-        row.stored = std::move(r);
-        row.current = row.stored;
-        rows << std::move(row);
-    }
+    QList<qint64> ids;
+    forEachRow(database(), statement, m_filter.values(), [&](const RowView &r) { ids << r.integer(0); });
     beginResetModel();
-    m_rows = std::move(rows);
+    m_edits.clear();
+    m_blocks.reset(std::move(ids));
     endResetModel();
+}
+
+GoodsModel::Row GoodsModel::rowAt(int row) const
+{
+    const qint64 id = m_blocks.id(row);
+    if (const auto it = m_edits.constFind(id); it != m_edits.cend())
+        return *it;
+    Row r;
+    r.rowid = id;
+    try {
+        r.stored = m_blocks.values(row);
+    } catch (const StoreError &e) {
+        qWarning("goods: cannot read rows: %s", e.what());
+    }
+    r.current = r.stored;
+    return r;
 }
 
 void GoodsModel::setEditable(bool on)
@@ -204,7 +221,7 @@ void GoodsModel::setEditable(bool on)
     if (m_editable == on)
         return;
     m_editable = on;
-    if (!m_rows.isEmpty())
+    if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
@@ -221,9 +238,9 @@ QVariant GoodsModel::fieldValue(const Row &r, const QString &field) const
 
 QVariant GoodsModel::storeValue(int row, const QString &field) const
 {
-    if (row < 0 || row >= m_rows.size())
+    if (!validRow(row))
         return QVariant();
-    return fieldValue(m_rows.at(row), field);
+    return fieldValue(rowAt(row), field);
 }
 
 bool GoodsModel::isLowStock(int row) const
@@ -253,22 +270,23 @@ int GoodsModel::columnOf(const QString &field) const
 
 bool GoodsModel::isDirty(int row) const
 {
-    if (row < 0 || row >= m_rows.size())
+    if (!validRow(row))
         return false;
-    const Row &r = m_rows.at(row);
-    return r.rowid == 0 || r.current != r.stored;
+    const auto it = m_edits.constFind(m_blocks.id(row));
+    return it != m_edits.cend() && (it->rowid == 0 || it->current != it->stored);
 }
 
 bool GoodsModel::isNew(int row) const
 {
-    return row >= 0 && row < m_rows.size() && m_rows.at(row).rowid == 0;
+    return validRow(row) && m_blocks.id(row) < 0;
 }
 
 void GoodsModel::submitRow(int row)
 {
     if (!isDirty(row))
         return;
-    Row &r = m_rows[row];
+    const qint64 key = m_blocks.id(row);
+    Row r = m_edits.value(key);
     const auto fields = goodsFields();
     QStringList names;
     QVariantList values;
@@ -326,42 +344,48 @@ void GoodsModel::submitRow(int row)
         journal::record(database(), e);
     if (tx)
         tx->commit();
-    if (r.rowid == 0)
+    if (r.rowid == 0) {
         r.rowid = q.lastInsertId().toLongLong();
-    r.stored = r.current;
+        m_blocks.replace(row, r.rowid);
+    }
+    m_edits.remove(key);
+    m_blocks.put(r.rowid, r.current);
     emit headerDataChanged(Qt::Vertical, row, row);
 }
 
 void GoodsModel::revertRow(int row)
 {
-    if (row < 0 || row >= m_rows.size())
+    if (!validRow(row))
         return;
-    if (m_rows.at(row).rowid == 0) {
+    const qint64 id = m_blocks.id(row);
+    m_edits.remove(id);
+    if (id < 0) {
         beginRemoveRows(QModelIndex(), row, row);
-        m_rows.removeAt(row);
+        m_blocks.remove(row);
         endRemoveRows();
         return;
     }
-    m_rows[row].current = m_rows.at(row).stored;
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 void GoodsModel::deleteRow(int row)
 {
-    if (row < 0 || row >= m_rows.size())
+    if (!validRow(row))
         return;
-    if (const qint64 id = m_rows.at(row).rowid) {
+    const qint64 id = m_blocks.id(row);
+    if (id > 0) {
         Sql q(database(), QStringLiteral("DELETE FROM goods WHERE rowid=:id"));
         q.bind(QStringLiteral(":id"), id).exec();
     }
     beginRemoveRows(QModelIndex(), row, row);
-    m_rows.removeAt(row);
+    m_edits.remove(id);
+    m_blocks.remove(row);
     endRemoveRows();
 }
 
 int GoodsModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_blocks.size();
 }
 
 int GoodsModel::columnCount(const QModelIndex &parent) const
@@ -371,10 +395,12 @@ int GoodsModel::columnCount(const QModelIndex &parent) const
 
 QVariant GoodsModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= m_columns.size())
+        return QVariant();
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole)
         return QVariant();
     const Field &f = *m_fields.at(index.column());
-    const QVariant v = fieldValue(m_rows.at(index.row()), QLatin1String(f.name));
+    const QVariant v = fieldValue(rowAt(index.row()), QLatin1String(f.name));
     if (role == Qt::DisplayRole) {
         if (v.isNull())
             return f.kind == FieldKind::Short ? QVariant() : QVariant(QString());
@@ -423,10 +449,15 @@ bool GoodsModel::setData(const QModelIndex &index, const QVariant &value, int ro
     const std::optional<QVariant> v = toStore(f, value);
     if (!v)
         return false;
-    Row &r = m_rows[index.row()];
     const int i = fieldIndex(QLatin1String(f.name));
-    if (r.current.at(i) == *v && r.current.at(i).isNull() == v->isNull())
+    const Row shown = rowAt(index.row());
+    if (shown.current.value(i) == *v && shown.current.value(i).isNull() == v->isNull())
         return true;
+    if (shown.stored.isEmpty())
+        return false;  // the row could not be read
+    Row &r = m_edits[m_blocks.id(index.row())];
+    if (r.current.isEmpty())
+        r = shown;
     r.current[i] = *v;
     emit dataChanged(index, index);
     return true;
@@ -457,7 +488,7 @@ Qt::ItemFlags GoodsModel::flags(const QModelIndex &index) const
 
 bool GoodsModel::insertRows(int row, int count, const QModelIndex &parent)
 {
-    if (parent.isValid() || count < 1 || row < 0 || row > m_rows.size())
+    if (parent.isValid() || count < 1 || row < 0 || row > rowCount())
         return false;
     const auto fields = goodsFields();
     Row blank;
@@ -474,8 +505,11 @@ bool GoodsModel::insertRows(int row, int count, const QModelIndex &parent)
     }
     blank.stored = blank.current;
     beginInsertRows(QModelIndex(), row, row + count - 1);
-    for (int i = 0; i < count; ++i)
-        m_rows.insert(row, blank);
+    for (int i = 0; i < count; ++i) {
+        const qint64 id = m_nextNewId--;
+        m_blocks.insert(row, id);
+        m_edits.insert(id, blank);
+    }
     endInsertRows();
     return true;
 }

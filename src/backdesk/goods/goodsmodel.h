@@ -1,11 +1,13 @@
 #pragma once
 
 #include "backdesk/goods/goodsfields.h"
+#include "common/rowblocks.h"
 #include "store/money.h"
 #include "store/sql.h"
 
 #include <QAbstractTableModel>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QVariantList>
@@ -50,8 +52,9 @@ public:
     };
     GoodsModel(const QSqlDatabase &db, const QList<Column> &columns, QObject *parent = nullptr);
 
-    // Reads the rows again with the current filter and order; pending edits
-    // are dropped. Throws StoreError.
+    // Lists the rows again with the current filter and order (their ids; the
+    // values are read as rows are shown); pending edits are dropped. Throws
+    // StoreError.
     void select();
     void setFilter(const GoodsFilter &filter) { m_filter = filter; }
     const GoodsFilter &filter() const { return m_filter; }
@@ -103,11 +106,19 @@ private:
     QVariant fieldValue(const Row &r, const QString &field) const;
     // Looked up at each use: the store may be closed and opened again.
     QSqlDatabase database() const;
+    // The row as edited, or as kept or read from the store; an empty row
+    // when the store cannot be read.
+    Row rowAt(int row) const;
+    bool validRow(int row) const { return row >= 0 && row < m_blocks.size(); }
 
     QString m_connection;
     QList<Column> m_columns;
     QList<const Field *> m_fields;
-    QList<Row> m_rows;
+    // Rows are read in blocks as the grid shows them; only the ids of the
+    // whole list and the edited rows stay. New rows take ids below 0.
+    mutable RowBlocks m_blocks;
+    QHash<qint64, Row> m_edits;
+    qint64 m_nextNewId = -1;
     GoodsFilter m_filter;
     QString m_order = QStringLiteral("barcode");
     bool m_ascending = true;

@@ -26,15 +26,41 @@ QVariantList blankRow()
 
 }  // namespace
 
-MemberTableModel::MemberTableModel(const QSqlDatabase &db, QObject *parent) : QAbstractTableModel(parent), m_db(db) {}
+MemberTableModel::MemberTableModel(const QSqlDatabase &db, QObject *parent)
+    : QAbstractTableModel(parent), m_db(db), m_rows([this](const QList<qint64> &ids) { return readMembers(m_db, ids); })
+{
+}
 
 void MemberTableModel::select()
 {
-    QList<MemberRow> rows = listMembers(m_db, m_filter);
+    // The rows kept so far go first, so two lists are never held at once.
+    m_rows.clearKept();
+    QList<qint64> ids = listMemberIds(m_db, m_filter);
     beginResetModel();
     clearPending();
-    m_rows = std::move(rows);
+    m_rows.reset(std::move(ids));
     endResetModel();
+}
+
+std::optional<MemberRow> MemberTableModel::readAt(int row) const
+{
+    if (row == m_pending)
+        return m_pendingRow;
+    try {
+        QVariantList values = m_rows.values(row);
+        if (values.size() == ColumnCount)
+            return MemberRow{m_rows.id(row), std::move(values)};
+    } catch (const StoreError &e) {
+        qWarning("members: cannot read rows: %s", e.what());
+    }
+    return std::nullopt;
+}
+
+MemberRow MemberTableModel::memberAt(int row) const
+{
+    if (std::optional<MemberRow> r = readAt(row))
+        return *r;
+    return MemberRow{m_rows.id(row), QVariantList(ColumnCount)};
 }
 
 void MemberTableModel::setReadOnly(bool on)
@@ -42,18 +68,18 @@ void MemberTableModel::setReadOnly(bool on)
     if (m_readOnly == on)
         return;
     m_readOnly = on;
-    if (!m_rows.isEmpty())
-        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1), {});
+    if (m_rows.size() > 0)
+        emit dataChanged(index(0, 0), index(m_rows.size() - 1, ColumnCount - 1), {});
 }
 
 QString MemberTableModel::cardAt(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row).values.at(CardId).toString() : QString();
+    return row >= 0 && row < m_rows.size() ? memberAt(row).values.at(CardId).toString() : QString();
 }
 
 int MemberTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_rows.size();
 }
 
 int MemberTableModel::columnCount(const QModelIndex &parent) const
@@ -65,8 +91,10 @@ QVariant MemberTableModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole && role != Qt::TextAlignmentRole)
+        return {};
     const int c = index.column();
-    const QVariant &v = m_rows.at(index.row()).values.at(c);
+    const QVariant v = memberAt(index.row()).values.at(c);
     switch (role) {
     case Qt::DisplayRole:
         if (isYesNo(c) || v.isNull())
@@ -162,14 +190,17 @@ bool MemberTableModel::setData(const QModelIndex &index, const QVariant &value, 
     }
     if (!leavePendingFor(index.row()))
         return false;
-    MemberRow &r = m_rows[index.row()];
     if (m_pending < 0) {
+        const std::optional<MemberRow> shown = readAt(index.row());
+        if (!shown)
+            return false;  // the row could not be read
+        m_original = *shown;
         m_pending = index.row();
         m_pendingNew = false;
-        m_original = r;
+        m_pendingRow = m_original;
         m_changed.clear();
     }
-    r.values[c] = stored;
+    m_pendingRow.values[c] = stored;
     m_changed.insert(c);
     emit dataChanged(index, index);
     return true;
@@ -186,7 +217,7 @@ bool MemberTableModel::submitPending()
 {
     if (m_pending < 0)
         return true;
-    MemberRow &r = m_rows[m_pending];
+    MemberRow &r = m_pendingRow;
     QMap<int, QVariant> changed;
     for (int c : std::as_const(m_changed))
         changed.insert(c, r.values.at(c));
@@ -203,6 +234,8 @@ bool MemberTableModel::submitPending()
         return false;
     }
     const int row = m_pending;
+    m_rows.replace(row, r.rowid);
+    m_rows.put(r.rowid, r.values);
     clearPending();
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
     return true;
@@ -215,12 +248,11 @@ void MemberTableModel::revertPending()
     const int row = m_pending;
     if (m_pendingNew) {
         beginRemoveRows({}, row, row);
-        m_rows.removeAt(row);
+        m_rows.remove(row);
         clearPending();
         endRemoveRows();
         return;
     }
-    m_rows[row] = m_original;
     clearPending();
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
@@ -232,7 +264,8 @@ bool MemberTableModel::insertRows(int row, int count, const QModelIndex &parent)
     if (!submitPending())
         return false;
     beginInsertRows({}, row, row);
-    m_rows.insert(row, MemberRow{0, blankRow()});
+    m_rows.insert(row, 0);
+    m_pendingRow = MemberRow{0, blankRow()};
     m_pending = row;
     m_pendingNew = true;
     m_changed.clear();
@@ -251,14 +284,15 @@ bool MemberTableModel::removeRows(int row, int count, const QModelIndex &parent)
         Transaction tx(m_db);
         for (int i = row; i < row + count; ++i)
             if (!(i == m_pending && m_pendingNew))
-                deleteMember(m_db, m_rows.at(i).rowid);
+                deleteMember(m_db, m_rows.id(i));
         tx.commit();
     } catch (const StoreError &e) {
         emit refused(refusalText(e));
         return false;
     }
     beginRemoveRows({}, row, row + count - 1);
-    m_rows.remove(row, count);
+    for (int i = 0; i < count; ++i)
+        m_rows.remove(row);
     clearPending();
     endRemoveRows();
     return true;
@@ -270,6 +304,7 @@ void MemberTableModel::clearPending()
     m_pendingNew = false;
     m_changed.clear();
     m_original = {};
+    m_pendingRow = {};
 }
 
 }  // namespace backdesk::members

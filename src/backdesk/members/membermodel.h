@@ -1,10 +1,12 @@
 #pragma once
 
 #include "backdesk/members/memberstore.h"
+#include "common/rowblocks.h"
 
 #include <QAbstractTableModel>
 #include <QSet>
 #include <QSqlDatabase>
+#include <optional>
 
 // The member list as an editable table. Edits of one row are kept until the
 // row is left or posted (submitPending), then only the changed columns are
@@ -17,7 +19,8 @@ class MemberTableModel : public QAbstractTableModel {
 public:
     explicit MemberTableModel(const QSqlDatabase &db, QObject *parent = nullptr);
 
-    // Re-reads the register under the current filter; pending edits are
+    // Lists the register again under the current filter (the members' ids;
+    // their rows are read in blocks as they are shown); pending edits are
     // dropped. Throws StoreError (the list is then left as it was).
     void select();
     void setFilter(const Filter &filter) { m_filter = filter; }
@@ -26,7 +29,8 @@ public:
     void setReadOnly(bool on);
     bool isReadOnly() const { return m_readOnly; }
 
-    const MemberRow &memberAt(int row) const { return m_rows.at(row); }
+    // The member of a row; an empty row when the store cannot be read.
+    MemberRow memberAt(int row) const;
     QString cardAt(int row) const;
 
     bool hasPending() const { return m_pending >= 0; }
@@ -51,11 +55,13 @@ signals:
 
 private:
     bool leavePendingFor(int row);
+    std::optional<MemberRow> readAt(int row) const;
     void clearPending();
 
     QSqlDatabase m_db;
     Filter m_filter;
-    QList<MemberRow> m_rows;
+    mutable RowBlocks m_rows;  // ids of the whole list, values of a few blocks
+    MemberRow m_pendingRow;    // the row being edited, as edited
     bool m_readOnly = false;
     int m_pending = -1;
     bool m_pendingNew = false;

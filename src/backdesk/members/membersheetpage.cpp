@@ -169,7 +169,7 @@ MemberSheet::MemberSheet(const QSqlDatabase &db, QWidget *parent) : QWidget(pare
         return QFileDialog::getSaveFileName(this, QStringLiteral("导出Excel"), QString(),
                                             QStringLiteral("Excel电子表格 (*.xls)"));
     };
-    reloadList();
+    // The register is read when the page is shown, not before.
 }
 
 QWidget *MemberSheet::buildListPage()

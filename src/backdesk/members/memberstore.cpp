@@ -83,19 +83,45 @@ Filter searchFilter(const QSqlDatabase &db, const QString &text)
     return {Filter::ByName, text};
 }
 
-QList<MemberRow> listMembers(const QSqlDatabase &db, const Filter &filter)
+// The list's condition and order, its values in `values`.
+static QString listTail(const Filter &filter, QVariantList &values)
 {
-    QString statement = selectList();
+    QString tail;
     switch (filter.field) {
     case Filter::None: break;
-    case Filter::ByCard: statement += QStringLiteral(" WHERE upper(card_id)=upper(?)"); break;
-    case Filter::ByTel: statement += QStringLiteral(" WHERE tel=?"); break;
-    case Filter::ByName: statement += QStringLiteral(" WHERE name=?"); break;
+    case Filter::ByCard: tail = QStringLiteral(" WHERE upper(card_id)=upper(?)"); break;
+    case Filter::ByTel: tail = QStringLiteral(" WHERE tel=?"); break;
+    case Filter::ByName: tail = QStringLiteral(" WHERE name=?"); break;
     }
-    statement += QStringLiteral(" ORDER BY rowid");
-    QVariantList values;
     if (filter.field != Filter::None)
         values << filter.value;
+    return tail + QStringLiteral(" ORDER BY rowid");
+}
+
+QList<qint64> listMemberIds(const QSqlDatabase &db, const Filter &filter)
+{
+    QVariantList values;
+    const QString statement = QStringLiteral("SELECT rowid FROM member") + listTail(filter, values);
+    QList<qint64> ids;
+    forEachRow(db, statement, values, [&](const RowView &r) { ids << r.integer(0); });
+    return ids;
+}
+
+QList<QVariantList> readMembers(const QSqlDatabase &db, const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return {};
+    QVariantList values;
+    for (qint64 id : ids)
+        values << id;
+    const QString marks = QStringLiteral("?,").repeated(ids.size()).chopped(1);
+    return readRows(db, selectList() + QStringLiteral(" WHERE rowid IN (%1)").arg(marks), values);
+}
+
+QList<MemberRow> listMembers(const QSqlDatabase &db, const Filter &filter)
+{
+    QVariantList values;
+    const QString statement = selectList() + listTail(filter, values);
     QList<MemberRow> rows;
     QList<QVariantList> read = readRows(db, statement, values);
     rows.reserve(read.size());

@@ -44,6 +44,10 @@ struct MemberRow {
     QVariantList values;
 };
 QList<MemberRow> listMembers(const QSqlDatabase &db, const Filter &filter = {});
+// The row ids of that list, in its order: the grid reads its rows by them.
+QList<qint64> listMemberIds(const QSqlDatabase &db, const Filter &filter = {});
+// Those members, each row its rowid first, then the columns in Column order.
+QList<QVariantList> readMembers(const QSqlDatabase &db, const QList<qint64> &ids);
 MemberRow memberByRowid(const QSqlDatabase &db, qint64 rowid);
 
 // Adds a member with the given columns (the rest take the store's defaults);

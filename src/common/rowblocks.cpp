@@ -1,0 +1,74 @@
+#include "common/rowblocks.h"
+
+RowBlocks::RowBlocks(Fetch fetch, int blockRows, int blocksKept)
+    : m_fetch(std::move(fetch)), m_blockRows(blockRows), m_blocksKept(blocksKept)
+{
+}
+
+void RowBlocks::reset(QList<qint64> ids)
+{
+    clearKept();
+    m_ids = std::move(ids);
+}
+
+void RowBlocks::clearKept()
+{
+    m_kept.clear();
+    m_kept.squeeze();
+    m_readOrder.clear();
+}
+
+QVariantList RowBlocks::values(int row)
+{
+    const qint64 id = m_ids.at(row);
+    if (id < 1)
+        return {};
+    auto it = m_kept.constFind(id);
+    if (it == m_kept.cend()) {
+        readBlock(row / m_blockRows);
+        it = m_kept.constFind(id);
+        if (it == m_kept.cend())
+            return {};  // deleted by another program meanwhile
+    }
+    return *it;
+}
+
+void RowBlocks::put(qint64 id, const QVariantList &values)
+{
+    if (m_readOrder.isEmpty())
+        m_readOrder.append(QList<qint64>{});
+    if (!m_kept.contains(id))
+        m_readOrder.last().append(id);
+    m_kept.insert(id, values);
+}
+
+void RowBlocks::remove(int row)
+{
+    m_kept.remove(m_ids.at(row));
+    m_ids.removeAt(row);
+}
+
+void RowBlocks::readBlock(int block)
+{
+    const int first = block * m_blockRows;
+    const int end = qMin(first + m_blockRows, size());
+    QList<qint64> wanted;
+    for (int r = first; r < end; ++r)
+        if (m_ids.at(r) > 0 && !m_kept.contains(m_ids.at(r)))
+            wanted << m_ids.at(r);
+    if (wanted.isEmpty())
+        return;
+    QList<QVariantList> rows = m_fetch(wanted);
+    QList<qint64> read;
+    read.reserve(rows.size());
+    for (QVariantList &r : rows) {
+        const qint64 id = r.takeFirst().toLongLong();
+        m_kept.insert(id, std::move(r));
+        read << id;
+    }
+    m_readOrder.append(std::move(read));
+    while (m_readOrder.size() > m_blocksKept) {
+        for (qint64 id : m_readOrder.takeFirst())
+            m_kept.remove(id);
+    }
+}
