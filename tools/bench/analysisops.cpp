@@ -64,36 +64,53 @@ void addAnalysisOps(QList<Op> &ops, Bare &bare)
                                " ORDER BY date, order_id",
                                {mf, mt});
                 }});
-    ops.append({QStringLiteral("月报表：逐日合计"), 10, [=] { monthReportRows(db, monthStart, monthEnd); },
+    // Report rows: the rows and every sum the report asks for.
+    ops.append({QStringLiteral("月报表：逐日合计与件数"), 10,
+                [=] {
+                    monthReportRows(db, monthStart, monthEnd);
+                    rangeQuantity(db, monthStart, monthEnd);
+                },
                 [&bare, mf, mt] {
                     bare.query("SELECT coalesce(sum(total_money),0) AS sum1, coalesce(sum(total_money),0)-"
                                "coalesce(sum(total_cost),0) AS sum2, date FROM orderlist WHERE date>=? AND date<=?"
                                " GROUP BY date ORDER BY date",
                                {mf, mt});
+                    bare.query("SELECT coalesce(sum(d.amount),0) FROM orderlist o JOIN order_detail d"
+                               " ON d.order_id=o.order_id WHERE o.date>=? AND o.date<=?",
+                               {mf, mt});
                 }});
-    ops.append({QStringLiteral("月销售排行"), 10, [=] { rankingRows(db, monthStart, monthEnd); },
+    ops.append({QStringLiteral("月销售排行（报表：排行与两项合计）"), 10,
+                [=] {
+                    rankingRows(db, monthStart, monthEnd);
+                    rangeTotals(db, monthStart, monthEnd);
+                    rangeTotals(db, monthStart, monthEnd);
+                },
                 [&bare, mf, mt] {
+                    for (int i = 0; i < 2; ++i)
+                        bare.query("SELECT coalesce(sum(total_money),0), coalesce(sum(total_cost),0) FROM orderlist"
+                                   " WHERE date>=? AND date<=?",
+                                   {mf, mt});
                     bare.query("SELECT g.goods_no, g.name, g.class_name, g.price, coalesce(sum(d.amount),0) AS sum3"
                                " FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id JOIN goods g ON"
                                " g.barcode=d.barcode WHERE o.total_cost>0 AND o.date>=? AND o.date<=?"
                                " GROUP BY g.goods_no, g.name, g.class_name, g.price ORDER BY sum3 DESC",
                                {mf, mt});
                 }});
-    ops.append({QStringLiteral("年统计：全年合计与数量"), 5,
-                [=] {
-                    yearTotals(db, year);
-                    yearQuantity(db, year);
-                },
+    ops.append({QStringLiteral("年统计：全年销售额与毛利"), 5, [=] { yearTotals(db, year); },
                 [&bare, ya, yb] {
                     bare.query("SELECT coalesce(sum(total_money),0), coalesce(sum(total_cost),0) FROM orderlist"
                                " WHERE date>=? AND date<?",
                                {ya, yb});
+                }});
+    ops.append({QStringLiteral("年报表：逐月合计与全年件数"), 5,
+                [=] {
+                    yearReportRows(db, year);
+                    yearQuantity(db, year);
+                },
+                [&bare, ya, yb] {
                     bare.query("SELECT coalesce(sum(d.amount),0) FROM orderlist o JOIN order_detail d"
                                " ON d.order_id=o.order_id WHERE o.date>=? AND o.date<?",
                                {ya, yb});
-                }});
-    ops.append({QStringLiteral("年报表：逐月合计"), 5, [=] { yearReportRows(db, year); },
-                [&bare, ya, yb] {
                     bare.query("SELECT CAST(substr(date,6,2) AS INTEGER) AS yue, coalesce(sum(total_money),0) AS sum1,"
                                " coalesce(sum(total_money),0)-coalesce(sum(total_cost),0) AS sum2 FROM orderlist"
                                " WHERE date>=? AND date<? GROUP BY substr(date,1,7) ORDER BY 1",

@@ -61,6 +61,14 @@ struct Op {
 };
 
 
+class QAbstractItemModel;
+// What a grid shows on opening: the text of every cell of its first rows.
+void readFirstScreen(const QAbstractItemModel &model, int rows = 40);
+// The bare engine reading a block of rows by their ids, as a grid does: the
+// first `n` ids of `idQuery`, then those rows by `rowsByIds` ("... IN (%1)").
+void bareFirstBlock(Bare &bare, const std::string &idQuery, const std::string &rowsByIds, int n = 64,
+                    const std::vector<std::string> &values = {});
+
 // Operations of each area; `path` is the store, `dir` its program folder.
 void addCounterOps(QList<Op> &ops, Bare &bare, const QString &dir);
 void addAnalysisOps(QList<Op> &ops, Bare &bare);
@@ -68,7 +76,10 @@ void addBackOfficeOps(QList<Op> &ops, Bare &bare, const QString &dir);
 void addGoodsOps(QList<Op> &ops, Bare &bare);
 void addMemberOps(QList<Op> &ops, Bare &bare, const QString &dir);
 
+struct RunOptions {
+    QString only;       // only the operations whose name contains it
+    bool cold = false;  // the store dropped from the page cache before every run
+};
 // Times every operation on the store at `path` (its program folder `dir`)
-// and prints a Markdown table; `only`, when given, picks the operations whose
-// name contains it. Returns the process exit code.
-int runBenchmarks(const QString &dir, const QString &path, const QString &only);
+// and prints a Markdown table. Returns the process exit code.
+int runBenchmarks(const QString &dir, const QString &path, const RunOptions &options);

@@ -174,10 +174,13 @@ BigStoreCounts makeBigStore(const QString &path, const BigStoreSize &size, unsig
             const std::string date = day.toString(Qt::ISODate).toStdString();
             const std::string ymd = day.toString(QStringLiteral("yyMMdd")).toStdString().substr(1);
             const std::string ymd4 = day.toString(QStringLiteral("yyyyMMdd")).toStdString();
-            // One receipt about every 100 seconds from 8:00: distinct serials.
+            // Receipts spread over 8:00 to 20:00: distinct serials. A serial
+            // keeps one digit of the year, so the decade before the last
+            // sells from 20:00 to 8:00, and twenty years stay distinct too.
             const int step = 43200 / size.receiptsPerDay;
+            const int decade = (last.year() - day.year()) / 10;
             for (int r = 0; r < size.receiptsPerDay; ++r) {
-                const int secs = 8 * 3600 + r * step + int(rng.bounded(step));
+                const int secs = (8 * 3600 + r * step + int(rng.bounded(step)) + decade * 43200) % 86400;
                 const std::string hms = num(secs / 3600, 2) + num(secs / 60 % 60, 2) + num(secs % 60, 2);
                 const bool isReturn = r % 97 == 96;
                 const std::string id = isReturn ? ymd4 + hms : ymd + hms;

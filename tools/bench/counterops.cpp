@@ -196,9 +196,11 @@ void addCounterOps(QList<Op> &ops, Bare &bare, const QString &dir)
                    " ESCAPE '\\' OR name LIKE ?1 ESCAPE '\\' ORDER BY rowid",
                    {"%感冒%"});
     };
-    ops.append({QStringLiteral("查找商品：模糊查询“感冒”（条码→货号→名称）"), 20, find, bareFind});
+    // The bare engine cannot keep keys in memory between searches: its
+    // column is the one statement that answers the search from the store.
+    ops.append({QStringLiteral("查找商品：模糊查询“感冒”（核心查内存中的键；裸：一条 LIKE 语句）"), 20, find, bareFind});
     // After the back office renamed an item the keys are read again once.
-    ops.append({QStringLiteral("查找商品：后台改名后的第一次查询"), 20, find, bareFind,
+    ops.append({QStringLiteral("查找商品：后台改名后的第一次查询（核心重读键；裸：一条 LIKE 语句）"), 20, find, bareFind,
                 [&bare] { bare.exec("UPDATE goods SET name=name||'' WHERE rowid=1"); }});
     const QDate day = QDate::currentDate().addDays(-1);
     const std::string dayText = day.toString(Qt::ISODate).toStdString();

@@ -30,44 +30,90 @@ void addGoodsOps(QList<Op> &ops, Bare &bare)
     const QString cls = first.value(1).toString();
     const std::string codeStd = code.toStdString(), clsStd = cls.toStdString();
 
-    ops.append({QStringLiteral("药品浏览：全部药品读入表格"), 5,
+    // Opening a grid: the list (its ids) and the rows of the first screen,
+    // read as one block. The bare engine reads the same ids and block.
+    const std::string byIds = all + " WHERE rowid IN (%s)";
+    ops.append({QStringLiteral("药品浏览：打开表格（全部药品，首屏）"), 10,
                 [=] {
                     model->setFilter(goods::GoodsFilter());
                     model->setSort(0, true);
                     model->select();
+                    readFirstScreen(*model);
                 },
-                [&bare, all] { bare.query((all + " ORDER BY barcode ASC, rowid").c_str()); }});
-    ops.append({QStringLiteral("药品浏览：类别与低库存筛选"), 20,
+                [&bare, byIds] { bareFirstBlock(bare, "SELECT rowid FROM goods ORDER BY barcode ASC, rowid", byIds); }});
+    ops.append({QStringLiteral("药品浏览：按零售价排序（全部药品，首屏）"), 10,
+                [=] {
+                    model->setFilter(goods::GoodsFilter());
+                    model->setSort(model->columnOf(QStringLiteral("price")), false);
+                    model->select();
+                    readFirstScreen(*model);
+                },
+                [&bare, byIds] { bareFirstBlock(bare, "SELECT rowid FROM goods ORDER BY price DESC, rowid", byIds); }});
+    ops.append({QStringLiteral("药品浏览：类别与低库存筛选（首屏）"), 20,
                 [=] {
                     model->setFilter(goods::GoodsFilter::browse(goods::GoodsFilter::Category::Named, cls, true, 10));
+                    model->setSort(0, true);
                     model->select();
+                    readFirstScreen(*model);
                 },
-                [&bare, all, clsStd] {
-                    bare.query((all + " WHERE class_name=? AND bamount<=? ORDER BY barcode ASC, rowid").c_str(),
-                               {clsStd, "10"});
+                [&bare, byIds, clsStd] {
+                    bareFirstBlock(bare, "SELECT rowid FROM goods WHERE class_name=? AND bamount<=? ORDER BY barcode ASC, rowid",
+                                   byIds, 64, {clsStd, "10"});
                 }});
-    ops.append({QStringLiteral("药品查询：模糊查询到名称（三步）"), 10,
-                [=] { goods::searchGoodsByText(*model, true, QStringLiteral("颗粒")); },
-                [&bare, all] {
-                    for (const char *col : {"barcode", "goods_no", "name"})
-                        bare.query((all + " WHERE " + col + " LIKE ? ESCAPE '\\' ORDER BY barcode ASC, rowid").c_str(),
+    ops.append({QStringLiteral("药品查询：模糊查询到名称（三步，首屏）"), 10,
+                [=] {
+                    model->setSort(0, true);
+                    goods::searchGoodsByText(*model, true, QStringLiteral("颗粒"));
+                    readFirstScreen(*model);
+                },
+                [&bare, byIds] {
+                    for (const char *col : {"barcode", "goods_no"})
+                        bare.query((std::string("SELECT rowid FROM goods WHERE ") + col
+                                    + " LIKE ? ESCAPE '\\' ORDER BY barcode ASC, rowid")
+                                       .c_str(),
                                    {"%颗粒%"});
+                    bareFirstBlock(bare, "SELECT rowid FROM goods WHERE name LIKE ? ESCAPE '\\' ORDER BY barcode ASC, rowid",
+                                   byIds, 64, {"%颗粒%"});
                 }});
-    ops.append({QStringLiteral("药品录入：查找后补货"), 50,
+    // A restock as the stock-in page sends it: every field as on file, a
+    // quantity added; only what changed is written.
+    const auto restockEntry = [](const goods::GoodsItem &g) {
+        goods::StockInEntry e;
+        e.barcode = g.barcode;
+        e.name = g.name;
+        e.goodsNo = g.goodsNo;
+        e.changjia = g.changjia;
+        e.className = g.className;
+        e.piwen = g.piwen;
+        e.pihao = g.pihao;
+        e.youxiaoqi = g.youxiaoqi;
+        e.size = g.size;
+        e.bunit = g.bunit;
+        e.sunit = g.sunit;
+        e.btos = g.btos;
+        e.sprice = g.sprice;
+        e.costprice = g.costprice;
+        e.price = g.price;
+        e.price2 = g.price2.value_or(Money());
+        e.quantity = 1;
+        e.remark = g.remark;
+        e.ifdis = g.ifdis;
+        e.ifaddup = g.ifaddup;
+        return e;
+    };
+    ops.append({QStringLiteral("药品录入：查找后补货（一个事务）"), 50,
                 [=] {
                     const auto g = goods::findGoods(db, code);
-                    goods::StockInEntry e;
-                    e.barcode = g->barcode;
-                    e.name = g->name;
-                    e.className = g->className;
-                    e.costprice = g->costprice;
-                    e.price = g->price;
-                    e.quantity = 0;
-                    goods::restockGoods(db, g->barcode, e, QDate(2024, 1, 1));
+                    goods::restockGoods(db, g->barcode, restockEntry(*g), QDate(2024, 1, 1));
                 },
                 [&bare, codeStd] {
                     bare.query("SELECT * FROM goods WHERE barcode=?", {codeStd});
-                    bare.query("UPDATE goods SET bamount=bamount+0,in_date='2024-01-01' WHERE barcode=?", {codeStd});
+                    bare.exec("BEGIN IMMEDIATE");
+                    bare.query("SELECT name,costprice,price,price2,class_name,goods_no,in_date,remark,[size],ifdis,ifaddup,"
+                               "pihao,piwen,youxiaoqi,changjia,bunit,sunit,sprice,btos FROM goods WHERE barcode=?",
+                               {codeStd});
+                    bare.query("UPDATE goods SET bamount=bamount+1 WHERE barcode=?", {codeStd});
+                    bare.exec("COMMIT");
                 }});
     ops.append({QStringLiteral("库存异动：记录一笔（一个事务）"), 50,
                 [=] { goods::addStockChange(db, {code, 0, QStringLiteral("其他"), QDate(2024, 1, 1), QString()}); },

@@ -1,7 +1,10 @@
-// bench [--dir DIR] [--reuse] [--small] [--only TEXT]
+// bench [--dir DIR] [--reuse] [--small] [--scale N] [--cold] [--only TEXT]
 // Builds a store of years of trading in DIR (default /tmp/pharmacy-bench)
 // and times the programs' operations through the core beside the bare
-// SQLite engine running the same statements on the same file.
+// SQLite engine running the same statements on the same file. The built
+// store (DIR/store.mdb) is never written: every run times a fresh copy of it
+// (DIR/db.mdb), so checkouts, stock-ins and renames of one run do not change
+// the next. --scale N multiplies goods, members and receipts per day.
 #include "bench.h"
 #include "bigstore.h"
 
@@ -22,7 +25,9 @@ int main(int argc, char *argv[])
         dir = args[at + 1];
     const bool reuse = args.contains(QStringLiteral("--reuse"));
     const int onlyAt = int(args.indexOf(QStringLiteral("--only")));
-    const QString only = onlyAt > 0 && onlyAt + 1 < args.size() ? args[onlyAt + 1] : QString();
+    RunOptions options;
+    options.only = onlyAt > 0 && onlyAt + 1 < args.size() ? args[onlyAt + 1] : QString();
+    options.cold = args.contains(QStringLiteral("--cold"));
     BigStoreSize size;
     if (args.contains(QStringLiteral("--small"))) {
         size.goods = 2000;
@@ -30,17 +35,32 @@ int main(int argc, char *argv[])
         size.years = 1;
         size.receiptsPerDay = 50;
     }
+    const int scaleAt = int(args.indexOf(QStringLiteral("--scale")));
+    if (scaleAt > 0 && scaleAt + 1 < args.size()) {
+        const int n = qMax(1, args[scaleAt + 1].toInt());
+        size.goods *= n;
+        size.members *= n;
+        size.receiptsPerDay *= n;
+    }
     QDir().mkpath(dir);
+    const QString built = QDir(dir).filePath(QStringLiteral("store.mdb"));
     const QString path = QDir(dir).filePath(QStringLiteral("db.mdb"));
-    if (!reuse || !QFile::exists(path)) {
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-wal"));
-        QFile::remove(path + QStringLiteral("-shm"));
+    const auto removeStore = [](const QString &p) {
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(p + suffix);
+    };
+    if (!reuse || !QFile::exists(built)) {
+        removeStore(built);
         QElapsedTimer t;
         t.start();
-        const BigStoreCounts c = makeBigStore(path, size);
+        const BigStoreCounts c = makeBigStore(built, size);
         std::printf("store built: %d goods, %d members, %lld receipts, %lld lines in %.1f s\n", size.goods,
                     size.members, c.receipts, c.lines, double(t.elapsed()) / 1000.0);
     }
-    return runBenchmarks(dir, path, only);
+    removeStore(path);
+    if (!QFile::copy(built, path)) {
+        std::fprintf(stderr, "cannot copy %s to %s\n", qPrintable(built), qPrintable(path));
+        return 2;
+    }
+    return runBenchmarks(dir, path, options);
 }

@@ -55,21 +55,38 @@ void addMemberOps(QList<Op> &ops, Bare &bare, const QString &dir)
     const QString name = named.value(0).toString();
     const std::string nameStd = name.toStdString();
 
-    ops.append({QStringLiteral("会员管理：全部会员读入表格"), 5,
+    // The member page as a user meets it: shown (the list, its footer and
+    // the first screen), then shown again on a list already there.
+    const std::string byIds = std::string(kMemberColumns) + " WHERE rowid IN (%s)";
+    const auto showPage = [=] {
+        model->setFilter({});
+        model->select();
+        totals(db);
+        readFirstScreen(*model);
+    };
+    const auto bareShow = [&bare, byIds] {
+        bareFirstBlock(bare, "SELECT rowid FROM member ORDER BY rowid", byIds);
+        bare.query("SELECT sum(addup),sum(buy_times),sum(exchange) FROM member");
+    };
+    ops.append({QStringLiteral("会员管理：第一次显示（新页面：列表、页脚、首屏）"), 5,
                 [=] {
-                    model->setFilter({});
-                    model->select();
+                    MemberTableModel page(db);
+                    page.select();
+                    totals(db);
+                    readFirstScreen(page);
                 },
-                [&bare] { bare.query((std::string(kMemberColumns) + " ORDER BY rowid").c_str()); }});
+                bareShow});
+    ops.append({QStringLiteral("会员管理：再次显示（列表重读、页脚、首屏）"), 10, showPage, bareShow});
     ops.append({QStringLiteral("会员查询：按姓名（卡号→电话→姓名）"), 30,
                 [=] {
                     model->setFilter(searchFilter(db, name));
                     model->select();
+                    readFirstScreen(*model);
                 },
-                [&bare, nameStd] {
+                [&bare, nameStd, byIds] {
                     bare.query("SELECT 1 FROM member WHERE card_id=? LIMIT 1", {nameStd});
                     bare.query("SELECT 1 FROM member WHERE tel=? LIMIT 1", {nameStd});
-                    bare.query((std::string(kMemberColumns) + " WHERE name=? ORDER BY rowid").c_str(), {nameStd});
+                    bareFirstBlock(bare, "SELECT rowid FROM member WHERE name=? ORDER BY rowid", byIds, 64, {nameStd});
                 }});
     ops.append({QStringLiteral("会员页脚：全体会员的积分、次数与兑换合计"), 30, [=] { totals(db); },
                 [&bare] { bare.query("SELECT sum(addup),sum(buy_times),sum(exchange) FROM member"); }});
