@@ -346,6 +346,31 @@ private slots:
         QVERIFY(!model.setData(model.index(0, Name), QStringLiteral("x")));
     }
 
+    // A long register is read in blocks as rows are shown; the row being
+    // edited keeps its edits while the rest of the list is read and dropped.
+    void longRegisterReadInBlocks()
+    {
+        TestStore s;
+        s.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000)"
+               " INSERT INTO member(card_id,name,addup,exchange) SELECT printf('C%04d',i),'会员'||i,i,0 FROM n"_s);
+        MemberTableModel model(s.db());
+        QAbstractItemModelTester tester(&model);
+        model.select();
+        QCOMPARE(model.rowCount(), 3000);
+        QVERIFY(model.setData(model.index(3, Name), u"改名"_s));
+        for (int r = 2999; r >= 0; --r)
+            QCOMPARE(model.cardAt(r), u"C%1"_s.arg(r + 1, 4, 10, QLatin1Char('0')));
+        QCOMPARE(model.data(model.index(3, Name)).toString(), u"改名"_s);
+        QCOMPARE(model.memberAt(2000).values.at(Addup).toInt(), 2001);
+        QVERIFY(model.setData(model.index(2500, Tel), u"139"_s));  // leaves row 3
+        QCOMPARE(s.scalar(u"SELECT name FROM member WHERE card_id='C0004'"_s).toString(), u"改名"_s);
+        QVERIFY(model.submitPending());
+        QCOMPARE(s.scalar(u"SELECT tel FROM member WHERE card_id='C2501'"_s).toString(), u"139"_s);
+        QVERIFY(model.removeRows(1000, 2));
+        QCOMPARE(model.cardAt(1000), u"C1003"_s);
+        QCOMPARE(s.scalar(u"SELECT count(*) FROM member"_s).toInt(), 2998);
+    }
+
     void tiersFromTyping()
     {
         const QStringList rates{u"90"_s, u"80"_s, u"70"_s, u"60"_s};

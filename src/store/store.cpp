@@ -144,6 +144,9 @@ const char *const kIndexes[] = {
     // which read a year of receipts and their lines.
     "CREATE INDEX IF NOT EXISTS ix_orderlist_date_money ON orderlist(date, total_money, total_cost)",
     "CREATE INDEX IF NOT EXISTS ix_detail_order_cover ON order_detail(order_id, barcode, amount)",
+    // The receipts of a month or a year joined to their lines (ranking,
+    // quantities) without a look-up of each receipt.
+    "CREATE INDEX IF NOT EXISTS ix_orderlist_date_cover ON orderlist(date, total_cost, order_id)",
     "CREATE INDEX IF NOT EXISTS ix_detail_barcode ON order_detail(barcode)",
     "CREATE UNIQUE INDEX IF NOT EXISTS ux_member_card ON member(card_id)",
     "CREATE INDEX IF NOT EXISTS ix_member_tel ON member(tel)",

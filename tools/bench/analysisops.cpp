@@ -90,9 +90,10 @@ void addAnalysisOps(QList<Op> &ops, Bare &bare)
                         bare.query("SELECT coalesce(sum(total_money),0), coalesce(sum(total_cost),0) FROM orderlist"
                                    " WHERE date>=? AND date<=?",
                                    {mf, mt});
-                    bare.query("SELECT g.goods_no, g.name, g.class_name, g.price, coalesce(sum(d.amount),0) AS sum3"
-                               " FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id JOIN goods g ON"
-                               " g.barcode=d.barcode WHERE o.total_cost>0 AND o.date>=? AND o.date<=?"
+                    bare.query("SELECT g.goods_no, g.name, g.class_name, g.price, coalesce(sum(s.q),0) AS sum3"
+                               " FROM (SELECT d.barcode AS barcode, sum(d.amount) AS q FROM orderlist o JOIN order_detail d"
+                               " ON d.order_id=o.order_id WHERE o.total_cost>0 AND o.date>=? AND o.date<=? GROUP BY d.barcode) s"
+                               " JOIN goods g ON g.barcode=s.barcode"
                                " GROUP BY g.goods_no, g.name, g.class_name, g.price ORDER BY sum3 DESC",
                                {mf, mt});
                 }});
@@ -111,9 +112,8 @@ void addAnalysisOps(QList<Op> &ops, Bare &bare)
                     bare.query("SELECT coalesce(sum(d.amount),0) FROM orderlist o JOIN order_detail d"
                                " ON d.order_id=o.order_id WHERE o.date>=? AND o.date<?",
                                {ya, yb});
-                    bare.query("SELECT CAST(substr(date,6,2) AS INTEGER) AS yue, coalesce(sum(total_money),0) AS sum1,"
-                               " coalesce(sum(total_money),0)-coalesce(sum(total_cost),0) AS sum2 FROM orderlist"
-                               " WHERE date>=? AND date<? GROUP BY substr(date,1,7) ORDER BY 1",
+                    bare.query("SELECT date, coalesce(sum(total_money),0), coalesce(sum(total_cost),0) FROM orderlist"
+                               " WHERE date>=? AND date<? GROUP BY date",
                                {ya, yb});
                 }});
 }

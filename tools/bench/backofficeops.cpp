@@ -21,7 +21,7 @@ void addBackOfficeOps(QList<Op> &ops, Bare &bare, const QString &dir)
                 [&bare] {
                     bare.query("SELECT class_name,sum(bamount),sum(costprice*bamount),sum(price*bamount) FROM goods"
                                " WHERE bamount>0 GROUP BY class_name ORDER BY class_name");
-                    bare.query("SELECT sum(bamount),sum(costprice*bamount),sum(price*bamount) FROM goods WHERE bamount>0");
+                    bare.query("SELECT sum(bamount),sum(costprice*bamount),sum(price*bamount) FROM goods WHERE +bamount>0");
                 }});
     auto members = std::make_shared<birthdays::MemberList>();
     ops.append({QStringLiteral("生日提醒：今天的公历与农历生日"), 30,

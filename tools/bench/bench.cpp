@@ -162,7 +162,7 @@ int runBenchmarks(const QString &dir, const QString &path, const RunOptions &opt
                 options.cold ? "冷缓存（每次运行前数据库文件移出页缓存）" : "热缓存");
     int slow = 0;
     for (const Op &op : ops) {
-        if (!only.isEmpty() && !op.name.contains(only))
+        if ((!only.isEmpty() && !op.name.contains(only)) || (!options.skip.isEmpty() && op.name.contains(options.skip)))
             continue;
         try {
             const Timing c = measure(op.core, op.reps, op.before, cold);

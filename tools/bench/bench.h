@@ -78,6 +78,7 @@ void addMemberOps(QList<Op> &ops, Bare &bare, const QString &dir);
 
 struct RunOptions {
     QString only;       // only the operations whose name contains it
+    QString skip;       // not the operations whose name contains it
     bool cold = false;  // the store dropped from the page cache before every run
 };
 // Times every operation on the store at `path` (its program folder `dir`)

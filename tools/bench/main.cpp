@@ -1,4 +1,4 @@
-// bench [--dir DIR] [--reuse] [--small] [--scale N] [--cold] [--only TEXT]
+// bench [--dir DIR] [--reuse] [--small] [--scale N] [--cold] [--only TEXT] [--skip TEXT]
 // Builds a store of years of trading in DIR (default /tmp/pharmacy-bench)
 // and times the programs' operations through the core beside the bare
 // SQLite engine running the same statements on the same file. The built
@@ -28,6 +28,9 @@ int main(int argc, char *argv[])
     RunOptions options;
     options.only = onlyAt > 0 && onlyAt + 1 < args.size() ? args[onlyAt + 1] : QString();
     options.cold = args.contains(QStringLiteral("--cold"));
+    const int skipAt = int(args.indexOf(QStringLiteral("--skip")));
+    if (skipAt > 0 && skipAt + 1 < args.size())
+        options.skip = args[skipAt + 1];
     BigStoreSize size;
     if (args.contains(QStringLiteral("--small"))) {
         size.goods = 2000;

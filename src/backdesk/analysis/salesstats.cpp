@@ -3,6 +3,8 @@
 #include "common/moneytext.h"
 #include "store/sql.h"
 
+#include <QMap>
+
 
 namespace analysis {
 
@@ -231,22 +233,38 @@ Rows monthReportRows(const QSqlDatabase &db, QDate from, QDate to)
 
 Rows rankingRows(const QSqlDatabase &db, QDate from, QDate to)
 {
+    // Lines are added up by barcode first, on short keys, and only then joined
+    // with goods: grouping every line by name and class costs twice as much.
     return rowsOf(db,
-                  QStringLiteral("SELECT g.goods_no, g.name, g.class_name, g.price, coalesce(sum(d.amount),0) AS sum3 "
+                  QStringLiteral("SELECT g.goods_no, g.name, g.class_name, g.price, coalesce(sum(s.q),0) AS sum3 "
+                                 "FROM (SELECT d.barcode AS barcode, sum(d.amount) AS q "
                                  "FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id "
-                                 "JOIN goods g ON g.barcode=d.barcode "
-                                 "WHERE o.total_cost>0 AND o.date>=? AND o.date<=? "
+                                 "WHERE o.total_cost>0 AND o.date>=? AND o.date<=? GROUP BY d.barcode) s "
+                                 "JOIN goods g ON g.barcode=s.barcode "
                                  "GROUP BY g.goods_no, g.name, g.class_name, g.price ORDER BY sum3 DESC"),
                   {from, to});
 }
 
 Rows yearReportRows(const QSqlDatabase &db, int year)
 {
-    return rowsOf(db,
-                  QStringLiteral("SELECT CAST(substr(date,6,2) AS INTEGER) AS yue, coalesce(sum(total_money),0) AS sum1, "
-                                 "coalesce(sum(total_money),0)-coalesce(sum(total_cost),0) AS sum2 "
-                                 "FROM orderlist WHERE date>=? AND date<? GROUP BY substr(date,1,7) ORDER BY 1"),
-                  {yearStart(year), yearStart(year + 1)});
+    // Grouped by day, in the date index's own order, and the days of a month
+    // added up here: grouping by a month text sorts a year of receipts.
+    QMap<int, std::pair<qint64, qint64>> months;  // month -> takings, cost
+    forEachRow(db,
+               QStringLiteral("SELECT date, coalesce(sum(total_money),0), coalesce(sum(total_cost),0) "
+                              "FROM orderlist WHERE date>=? AND date<? GROUP BY date"),
+               {yearStart(year), yearStart(year + 1)}, [&](const RowView &r) {
+                   const QByteArrayView date = r.utf8(0);
+                   auto &m = months[date.size() >= 7 ? date.sliced(5, 2).toInt() : 0];
+                   m.first += r.integer(1);
+                   m.second += r.integer(2);
+               });
+    Rows out;
+    for (auto it = months.cbegin(); it != months.cend(); ++it)
+        out << Row{{QStringLiteral("yue"), qlonglong(it.key())},
+                   {QStringLiteral("sum1"), qlonglong(it->first)},
+                   {QStringLiteral("sum2"), qlonglong(it->first - it->second)}};
+    return out;
 }
 
 Rows lowStockRows(const QSqlDatabase &db, int threshold)

@@ -70,7 +70,9 @@ QList<ValuationRow> stockValuation(const QSqlDatabase &db)
 
 ValuationTotals stockValuationTotals(const QSqlDatabase &db)
 {
-    Sql q(db, QStringLiteral("SELECT sum(bamount),sum(costprice*bamount),sum(price*bamount) FROM goods WHERE bamount>0"));
+    // One scan of the table (the unary plus keeps the stock index out): the
+    // index walk plus a row look-up for most items costs ten times as much.
+    Sql q(db, QStringLiteral("SELECT sum(bamount),sum(costprice*bamount),sum(price*bamount) FROM goods WHERE +bamount>0"));
     q.exec();
     ValuationTotals t;
     if (q.next()) {
