@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev sqlite3 libsodium-dev
   fonts-noto-cjk fonts-arphic-uming fonts-dejavu-core poppler-utils
   qt6-translations-l10n
+  dpkg-dev file desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -208,7 +208,7 @@ private slots:
         QVERIFY(entry.startsWith(m_config.path()));
         d.press("runchk");
         QVERIFY(QFile::exists(entry));
-        QCOMPARE(platform::autostartCommand(), appDir() + QStringLiteral("cash"));
+        QCOMPARE(platform::autostartCommand(), programDir() + QStringLiteral("cash"));
         QCOMPARE(s.scalar(QStringLiteral("select autorun from setting")).toInt(), 0);
 
         // The other box rewrites the entry by the state of runchk.
@@ -239,11 +239,11 @@ private slots:
     void autostartKeepsOddFoldersOneArgument()
     {
         QFETCH(QString, folder);
-        const QString before = appDir();
-        setAppDir(folder);
+        const QString before = programDir();
+        setProgramDir(folder);
         QVERIFY(platform::setAutostart(true, platform::cashExecutablePath()));
         const QByteArray text = fileBytes(platform::autostartLocation());
-        setAppDir(before);
+        setProgramDir(before);
         QCOMPARE(platform::autostartCommand(), folder + QStringLiteral("cash"));
         const QByteArray exec = text.mid(text.indexOf("Exec=") + 5).split('\n').first();
         QVERIFY(exec.startsWith("\"") && exec.endsWith("\""));

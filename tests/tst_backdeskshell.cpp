@@ -7,6 +7,7 @@
 #include "store/store.h"
 
 #include <QSqlQuery>
+#include "support/modal.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -62,10 +63,33 @@ private slots:
         TestStore s;
         QTemporaryDir empty;
         setAppDir(empty.path());
+        QFile damaged(appDir() + QStringLiteral("db.mdb"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("not a store");
+        damaged.close();
         QCOMPARE(backdesk::runBackdesk(), 1);
         QCOMPARE(s.msgs.shown.size(), 1);
         QCOMPARE(s.msgs.last(), QStringLiteral("无法打开数据文件！请检查文件或寻求技术支持！"));
         QCOMPARE(s.msgs.shown.last().caption, QStringLiteral("启动错误！"));
+        setAppDir(s.dir());
+    }
+
+    void withoutAStoreTheNewShopWindowIsOffered()
+    {
+        TestStore s;
+        QTemporaryDir empty;
+        setAppDir(empty.path());
+        QString title, where;
+        onNextModal([&](QWidget *w) {
+            title = w->windowTitle();
+            where = w->findChild<QLabel *>(QStringLiteral("pathLbl"))->text();
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        QCOMPARE(backdesk::runBackdesk(), 0);
+        QCOMPARE(title, QStringLiteral("新建店铺 - 后台管理"));
+        QVERIFY(where.contains(appDir() + QStringLiteral("db.mdb")));
+        QVERIFY(s.msgs.shown.isEmpty());
+        QVERIFY(!QFile::exists(appDir() + QStringLiteral("db.mdb")));
         setAppDir(s.dir());
     }
 

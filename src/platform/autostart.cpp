@@ -54,10 +54,20 @@ QString unescapeExec(QString line)
 QString cashExecutablePath()
 {
 #ifdef Q_OS_WIN
-    return QDir::toNativeSeparators(appDir() + QStringLiteral("cash.exe"));
+    return QDir::toNativeSeparators(programDir() + QStringLiteral("cash.exe"));
 #else
-    return appDir() + QStringLiteral("cash");
+    return programDir() + QStringLiteral("cash");
 #endif
+}
+
+QString installedEntryPath()
+{
+    if (!QFileInfo::exists(programDir() + kInstalledMarker))
+        return {};
+    // PREFIX/lib/pharmacy/ -> PREFIX/share/applications/
+    const QString entry = QDir::cleanPath(programDir() + QStringLiteral("../../share/applications/")
+                                          + kCashDesktopEntry);
+    return QFileInfo::exists(entry) ? entry : QString();
 }
 
 #ifdef Q_OS_WIN
@@ -104,13 +114,28 @@ bool setAutostart(bool on, const QString &program)
         return false;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
+    QByteArray entry;
+    if (const QString installed = installedEntryPath(); !installed.isEmpty()) {
+        // The menu's own entry, so that the session starts the counter the
+        // way the menu does.
+        QFile in(installed);
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        entry = in.readAll();
+        if (!entry.endsWith('\n'))
+            entry += '\n';
+        if (!entry.contains("X-GNOME-Autostart-enabled="))
+            entry += "X-GNOME-Autostart-enabled=true\n";
+    } else {
+        entry = (QStringLiteral("[Desktop Entry]\nType=Application\nName=") + kValueName
+                 + QStringLiteral("\nComment=禾青药店收银系统 收银台\nExec=") + execLine(program)
+                 + QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n"))
+                    .toUtf8();
+    }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + kValueName
-                          + QStringLiteral("\nComment=禾青药店收银系统 收银台\nExec=") + execLine(program)
-                          + QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
-    f.write(entry.toUtf8());
+    f.write(entry);
     return f.commit();
 }
 

@@ -42,6 +42,7 @@ TestStore::TestStore()
     if (!m_dir.isValid())
         qFatal("no temporary folder");
     setAppDir(dir());
+    setProgramDir(dir());
     setMessages(&msgs);
     store::NewStore opts;
     opts.adminName = QStringLiteral("admin");

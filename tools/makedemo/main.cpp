@@ -1,6 +1,6 @@
 // makedemo FOLDER [--admin-password P] [--cashier-password P]
 // Writes FOLDER/db.mdb, a ready demo store, unless one is there already.
-#include "demostore.h"
+#include "store/demostore.h"
 #include "store/sql.h"
 
 #include <QCoreApplication>
@@ -13,6 +13,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     DemoAccounts acc;
+    // The demo's documented accounts; a real shop starts from backdesk --new-store.
+    acc.adminPassword = QStringLiteral("admin");
+    acc.cashierPassword = QStringLiteral("1234");
     QString folder;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QStringLiteral("--admin-password") && i + 1 < args.size())

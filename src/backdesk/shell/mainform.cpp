@@ -151,7 +151,7 @@ QIcon navIcon(const QIcon &icon, const QSize &size)
 // A help page that is not installed leaves the browser empty.
 void loadPage(QTextBrowser *browser, const QString &page)
 {
-    const QString path = appDir() + page;
+    const QString path = programDir() + page;
     if (QFileInfo::exists(path))
         browser->setSource(QUrl::fromLocalFile(path));
     else

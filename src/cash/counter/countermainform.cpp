@@ -92,9 +92,9 @@ private:
 QString backdeskProgram()
 {
 #ifdef Q_OS_WIN
-    return appDir() + QStringLiteral("backdesk.exe");
+    return programDir() + QStringLiteral("backdesk.exe");
 #else
-    return appDir() + QStringLiteral("backdesk");
+    return programDir() + QStringLiteral("backdesk");
 #endif
 }
 

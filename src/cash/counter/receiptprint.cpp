@@ -21,9 +21,9 @@ PrintOutcome PrintToPort(const QString &file, const QString &port, bool noPrinte
 QString helperLibraryPath()
 {
 #ifdef Q_OS_WIN
-    return appDir() + QStringLiteral("printC.dll");
+    return programDir() + QStringLiteral("printC.dll");
 #else
-    return appDir() + QStringLiteral("libprintC.so");
+    return programDir() + QStringLiteral("libprintC.so");
 #endif
 }
 

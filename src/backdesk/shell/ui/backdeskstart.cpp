@@ -2,6 +2,7 @@
 
 #include "backdesk/members/smsgateway.h"
 #include "backdesk/shell/mainform.h"
+#include "backdesk/shell/newshopdialog.h"
 #include "backdesk/shell/workpage.h"
 #include "common/appdir.h"
 #include "common/messages.h"
@@ -16,8 +17,12 @@ namespace backdesk {
 int runBackdesk()
 {
     QApplication::setApplicationDisplayName(QStringLiteral("禾青药店收银系统"));
+    const QString path = appDir() + QStringLiteral("db.mdb");
+    // A shop's first start: no store yet.
+    if (!offerNewStore(path))
+        return 0;
     try {
-        store::dataModuleCreate(appDir() + QStringLiteral("db.mdb"));
+        store::dataModuleCreate(path);
     } catch (const StoreError &) {
         messages().warn(store::kOpenErrorText, store::kOpenErrorCaption);
         return 1;

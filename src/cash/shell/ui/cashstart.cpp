@@ -6,11 +6,14 @@
 #include "cash/shell/splashform.h"
 #include "cash/shell/ui/skin.h"
 #include "cash/tools/goodsfinder.h"
+#include "common/appdir.h"
 #include "common/messages.h"
 #include "common/ui/loginform.h"
 #include "store/store.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 bool DataModuleCreate()
 {
@@ -18,6 +21,12 @@ bool DataModuleCreate()
     // The sign-in dialog wears the counter's colours, as the main window will.
     applySkinHue(ini.color);
     const QString path = ini.datapath;
+    if (path == appDir() + QStringLiteral("db.mdb") && !QFileInfo::exists(path)) {
+        // A new installation: the back office makes the shop's store.
+        messages().warn(kNoStoreText.arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(appDir())),
+                        store::kOpenErrorCaption);
+        return false;
+    }
     try {
         store::open(path);
     } catch (const StoreError &) {

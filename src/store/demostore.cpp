@@ -1,4 +1,4 @@
-#include "demostore.h"
+#include "store/demostore.h"
 
 #include "common/password.h"
 #include "store/money.h"
