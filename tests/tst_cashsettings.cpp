@@ -266,6 +266,39 @@ private slots:
         PoleDisplay::setDevicePath(2, QString());
     }
 
+    // Turning the display on or off in the dialog takes effect at once.
+    void poleDisplaySwitchedAtOnce()
+    {
+        TestStore s;
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        PoleDisplay::setDevicePath(2, pty.slavePath());
+        Counter c(s);
+        QVERIFY(!c.w->poleDisplay());
+        inSettings(c, [](TsettingForm *f) {
+            child<QComboBox>(f, "ComCbx")->setCurrentIndex(1);
+            QTest::mouseClick(child<QCheckBox>(f, "NumshowChk"), Qt::LeftButton);  // tick: the test pattern
+            QTest::mouseClick(child<QPushButton>(f, "OKbtn"), Qt::LeftButton);
+        });
+        QVERIFY(c.w->poleDisplay());
+        QVERIFY(c.w->poleDisplay()->isOpen());
+        pty.readAll();
+        // The next amount goes to the display without a restart.
+        auto *real = child<QLineEdit>(c.w.get(), "realmoneyEdit");
+        real->setText(QStringLiteral("12.50"));
+        QCOMPARE(pty.readAll(), QByteArray("\x1bs2\x1bQA12.50\r"));
+
+        inSettings(c, [](TsettingForm *f) {
+            QTest::mouseClick(child<QCheckBox>(f, "NumshowChk"), Qt::LeftButton);  // untick
+            QTest::mouseClick(child<QPushButton>(f, "OKbtn"), Qt::LeftButton);
+        });
+        QVERIFY(!c.w->poleDisplay());
+        QCOMPARE(pty.readAll(), QByteArray("\x0c"));  // cleared and let go
+        real->setText(QStringLiteral("13.50"));
+        QCOMPARE(pty.readAll(), QByteArray());
+        PoleDisplay::setDevicePath(2, QString());
+    }
+
     // A settings file that cannot be written: the cashier is told in
     // Chinese, the dialog stays open and the counter keeps its keys.
     void failedWriteReported()

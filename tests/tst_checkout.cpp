@@ -280,6 +280,26 @@ private slots:
         QCOMPARE(ts.scalar(u"SELECT count(*) FROM order_detail"_s).toInt(), 2);
     }
 
+    // A sale line is never stored below zero (only a return is).
+    void negativeLineRefused()
+    {
+        TestStore ts;
+        stockFixture(ts);
+        SaleRecord r;
+        r.lines = {line(u"W"_s, 1, "10.00"), line(u"S"_s, 1, "-2.80", true)};
+        r.realMoney = yuan("7.20");
+        try {
+            RecordSale(ts.db(), r, kNow);
+            QFAIL("a negative line was recorded");
+        } catch (const StoreError &e) {
+            QCOMPARE(e.storeText(), kNegativeLineText.arg(u"S"_s));
+        }
+        r.lines = {line(u"W"_s, 1, "0.00")};
+        r.realMoney = yuan("-1.00");
+        QVERIFY_THROWS_EXCEPTION(StoreError, RecordSale(ts.db(), r, kNow));
+        QCOMPARE(ts.scalar(u"SELECT count(*) FROM orderlist"_s).toInt(), 0);
+    }
+
     void splitUnitWithoutBtosIsRefused()
     {
         TestStore ts;

@@ -501,11 +501,263 @@ private slots:
             QTest::keyClick(m, Qt::Key_Escape);
         });
         QTest::keyClick(c.barcode(), Qt::Key_Minus, Qt::KeypadModifier);
-        QCOMPARE(after, (QStringList{u"/"_s, u"8/"_s, QString()}));
+        // A one-digit rate shows its amount; it is checked on confirming.
+        QCOMPARE(after, (QStringList{u"/"_s, u"8/9.20"_s, QString()}));
         QCOMPARE(c.ts.msgs.texts(), QStringList(2, u"折扣过低，系统不允许，请修改"_s));
         QCOMPARE(c.lines(), QStringList{u"6901||1|￥10.00"_s});
         // Esc applies nothing, not even the box.
         QVERIFY(!IniFile(CashIni::path()).contains(u"cash"_s, u"opt1"_s));
+    }
+
+    // The payment field: what it shows when it gets the focus is selected,
+    // so the cash typed replaces it, on the first sale after start and on
+    // every later one, however the focus comes there.
+    void paymentFieldSelectedOnFocus()
+    {
+        Counter c;
+        c.open();
+        QCOMPARE(c.receive()->text(), u"0"_s);
+        c.scan(u"T"_s);
+        QTest::keyClick(c.barcode(), Qt::Key_Return);  // Enter on the empty code field
+        QCOMPARE(c.focus(), c.receive());
+        QTest::keyClicks(c.receive(), u"100"_s);
+        QCOMPARE(c.receive()->text(), u"100"_s);
+        QTest::keyClick(c.receive(), Qt::Key_Return);
+        QCOMPARE(c.text("changeMoneyEdit"), u"51.40"_s);
+        QTest::keyClick(c.focus(), Qt::Key_Return);  // 结算打印
+        QCOMPARE(c.scalar(u"SELECT count(*) FROM orderlist"_s).toInt(), 1);
+
+        // The next sale: whatever the field shows is replaced, here after
+        // Enter in the list.
+        c.scan(u"6901"_s);
+        c.receive()->setText(u"50"_s);
+        c.list()->setFocus();
+        QTest::keyClick(c.list(), Qt::Key_Return);
+        QCOMPARE(c.focus(), c.receive());
+        QTest::keyClicks(c.receive(), u"20"_s);
+        QCOMPARE(c.receive()->text(), u"20"_s);
+        QTest::keyClick(c.receive(), Qt::Key_Return);
+        QCOMPARE(c.text("changeMoneyEdit"), u"10.00"_s);
+        QTest::keyClick(c.focus(), Qt::Key_Return);
+        QCOMPARE(c.scalar(u"SELECT count(*) FROM orderlist"_s).toInt(), 2);
+
+        // Short cash empties the field; the next amount goes into it.
+        c.scan(u"T"_s);
+        QTest::keyClick(c.barcode(), Qt::Key_Return);
+        QTest::keyClicks(c.focus(), u"30"_s);
+        QTest::keyClick(c.focus(), Qt::Key_Return);
+        QCOMPARE(c.ts.msgs.last(), u"金额不够，请确认是否是输入错误！"_s);
+        QTest::keyClicks(c.focus(), u"60"_s);
+        QCOMPARE(c.receive()->text(), u"60"_s);
+
+        // The same in a window that is not active (no window manager to make
+        // it so): no focus event comes, the field is selected all the same.
+        c.tender(u"60"_s);
+        QTest::keyClick(c.focus(), Qt::Key_Return);
+        c.ts.exec(u"DELETE FROM orderlist"_s);
+        {
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitFor([&] { return !c.w->isActiveWindow(); }));
+            QTest::keyClicks(c.barcode(), u"6901"_s);
+            QTest::keyClick(c.barcode(), Qt::Key_Return);
+            c.receive()->setText(u"0"_s);
+            QTest::keyClick(c.barcode(), Qt::Key_Return);
+            QCOMPARE(c.w->focusWidget(), c.receive());
+            QTest::keyClicks(c.receive(), u"15"_s);
+            QCOMPARE(c.receive()->text(), u"15"_s);
+            QTest::keyClick(c.receive(), Qt::Key_Return);
+            QCOMPARE(c.text("changeMoneyEdit"), u"5.00"_s);
+        }
+        c.scan(u"T"_s);
+        c.tender(u"60"_s);
+
+        // After the member card dialog the focus comes back to the field
+        // once the counter is active again: selected all the same.
+        c.attach(u"8100"_s);
+        QCOMPARE(c.focus(), c.receive());
+        QCOMPARE(c.receive()->text(), u"60"_s);
+        QCOMPARE(c.receive()->selectedText(), u"60"_s);
+        QTest::keyClicks(c.receive(), u"70"_s);
+        QCOMPARE(c.receive()->text(), u"70"_s);
+    }
+
+    // A member without discount (100) under the points policy: the dialog
+    // opens with 100, the release of the key that opened it is no typing,
+    // no message comes, and confirming keeps the full price.
+    void memberAtHundredOpensDiscount()
+    {
+        Counter c;
+        c.ts.exec(u"UPDATE setting SET discount_policy=1"_s);
+        c.ts.exec(u"UPDATE shop_info SET discount=80"_s);
+        c.open();
+        c.scan(u"6901"_s);
+        c.scan(u"6903"_s);
+        c.attach(u"8100"_s);
+        QCOMPARE(c.text("disRateEdit"), u"100"_s);
+        QString rate, amount, real;
+        QStringList shown;
+        onDialog([&](QWidget *m) {
+            // The numeric-pad minus that opened the dialog is let go in it.
+            QTest::keyRelease(m->focusWidget(), Qt::Key_Minus, Qt::KeypadModifier);
+            rate = child(m, u"discountEdit"_s)->text();
+            amount = child(m, u"disEdit2"_s)->text();
+            real = child(m, u"realMoneyEdit"_s)->text();
+            shown = c.ts.msgs.texts();
+            QTest::keyClick(m->focusWidget(), Qt::Key_Return);
+            QTest::keyClick(m->focusWidget(), Qt::Key_Return);
+            QTest::keyClick(m->focusWidget(), Qt::Key_Return);
+        });
+        QTest::keyPress(c.barcode(), Qt::Key_Minus, Qt::KeypadModifier);
+        QCOMPARE(rate, u"100"_s);
+        QCOMPARE(amount, u"0.00"_s);
+        QCOMPARE(real, u"15.00"_s);
+        QCOMPARE(shown, QStringList());
+        QCOMPARE(c.ts.msgs.texts(), QStringList());
+        QCOMPARE(c.lines(), (QStringList{u"6901|100|1|￥10.00"_s, u"6903|100|1|￥5.00"_s}));
+        QCOMPARE(c.text("realmoneyEdit"), u"15.00"_s);
+
+        // 100 is typed whole (its "10" on the way is not refused); over 100
+        // is not taken.
+        QString typed;
+        onDialog([&](QWidget *m) {
+            auto *r = child(m, u"discountEdit"_s);
+            r->selectAll();
+            QTest::keyClicks(r, u"1005"_s);
+            typed = r->text();
+            QTest::keyClick(m, Qt::Key_Escape);
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_Minus, Qt::KeypadModifier);
+        QCOMPARE(typed, u"100"_s);
+        QCOMPARE(c.ts.msgs.texts(), QStringList());
+    }
+
+    // The lowest discount holds whichever way the dialog is confirmed: "确认"
+    // or Enter, after a rate, a discount amount or the real money.
+    void minimumHoldsWhenConfirmed()
+    {
+        Counter c;
+        c.ts.exec(u"UPDATE shop_info SET discount=80"_s);
+        c.open();
+        c.scan(u"6901"_s);
+        const QString tooLow = u"折扣过低，系统不允许，请修改"_s;
+        struct Way {
+            const char *what;
+            std::function<void(QWidget *)> type;
+        };
+        auto viaAmount = [](const QString &amount, bool click) {
+            return [amount, click](QWidget *m) {
+                QTest::keyClick(child(m, u"discountEdit"_s), Qt::Key_Return);  // no rate: an amount
+                QTest::keyClicks(child(m, u"disEdit2"_s), amount);
+                if (click) {
+                    QTest::mouseClick(child<QPushButton>(m, u"OKBtn"_s), Qt::LeftButton);
+                } else {
+                    QTest::keyClick(m->focusWidget(), Qt::Key_Return);
+                    QTest::keyClick(m->focusWidget(), Qt::Key_Return);
+                }
+            };
+        };
+        const Way refused[] = {
+            {"amount 5.00 of 10.00, 确认", viaAmount(u"5"_s, true)},
+            {"amount 5.00 of 10.00, Enter", viaAmount(u"5"_s, false)},
+            {"one-digit rate, Enter", [](QWidget *m) {
+                 QTest::keyClicks(child(m, u"discountEdit"_s), u"5"_s);
+                 for (int i = 0; i < 3; ++i)
+                     QTest::keyClick(m->focusWidget(), Qt::Key_Return);
+             }},
+            {"real money typed, 确认", [](QWidget *m) {
+                 QTest::keyClicks(child(m, u"discountEdit"_s), u"90"_s);
+                 auto *real = child(m, u"realMoneyEdit"_s);
+                 real->setFocus();
+                 real->selectAll();
+                 QTest::keyClicks(real, u"7.5"_s);
+                 QTest::mouseClick(child<QPushButton>(m, u"OKBtn"_s), Qt::LeftButton);
+             }},
+            {"real money typed, Enter", [](QWidget *m) {
+                 QTest::keyClicks(child(m, u"discountEdit"_s), u"90"_s);
+                 QTest::keyClick(child(m, u"discountEdit"_s), Qt::Key_Return);
+                 QTest::keyClick(child(m, u"disEdit2"_s), Qt::Key_Return);
+                 auto *real = child(m, u"realMoneyEdit"_s);
+                 real->selectAll();
+                 QTest::keyClicks(real, u"5"_s);
+                 QTest::keyClick(real, Qt::Key_Return);
+             }},
+        };
+        for (const Way &w : refused) {
+            c.ts.msgs.clear();
+            bool stillOpen = false;
+            onDialog([&](QWidget *m) {
+                w.type(m);
+                stillOpen = m->isVisible();
+                QTest::keyClick(m, Qt::Key_Escape);
+            });
+            QTest::keyClick(c.barcode(), Qt::Key_Minus, Qt::KeypadModifier);
+            QVERIFY2(stillOpen, w.what);
+            QVERIFY2(c.ts.msgs.texts() == QStringList{tooLow}, w.what);
+            QCOMPARE(c.lines(), QStringList{u"6901||1|￥10.00"_s});
+        }
+        // At the limit it is taken, also as an amount.
+        onDialog(viaAmount(u"2"_s, false));
+        QTest::keyClick(c.barcode(), Qt::Key_Minus, Qt::KeypadModifier);
+        QCOMPARE(c.lines(), QStringList{u"6901|80|1|￥8.00"_s});
+    }
+
+    // No lowest discount (shop_info.discount Null): every rate from 0 is
+    // taken, yet a discount never exceeds its base and no sale line is ever
+    // stored below zero.
+    void discountNeverExceedsBase()
+    {
+        Counter c;
+        c.ts.exec(u"UPDATE shop_info SET discount=NULL"_s);
+        c.open();
+        c.scan(u"6901"_s);  // 10.00, discountable
+        c.scan(u"N"_s);     // 10.00, not: the fixed part
+        QString afterAmount, afterRate;
+        onDialog([&](QWidget *m) {
+            QTest::keyClick(child(m, u"discountEdit"_s), Qt::Key_Return);
+            auto *amount = child(m, u"disEdit2"_s);
+            QTest::keyClicks(amount, u"15"_s);  // more than the 10.00 it applies to: emptied
+            afterAmount = amount->text() + u'/' + child(m, u"realMoneyEdit"_s)->text();
+            QTest::keyClicks(amount, u"1"_s);
+            QTest::keyClick(amount, Qt::Key_Return);
+            auto *real = child(m, u"realMoneyEdit"_s);
+            real->selectAll();
+            QTest::keyClicks(real, u"7.8"_s);  // 10.00 of it fixed: a rate of -22
+            QTest::keyClick(real, Qt::Key_Return);
+            afterRate = real->text();
+            QTest::keyClick(m, Qt::Key_Escape);
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_Minus, Qt::KeypadModifier);
+        QCOMPARE(afterAmount, u"/20"_s);
+        QCOMPARE(afterRate, QString());
+        QCOMPARE(c.ts.msgs.texts(), QStringList{u"折扣过低，系统不允许，请修改"_s});
+        QCOMPARE(c.lines(), (QStringList{u"6901||1|￥10.00"_s, u"N||1|￥10.00"_s}));
+
+        // Rate 5 is taken without a lowest discount.
+        onDialog([](QWidget *m) {
+            QTest::keyClicks(child(m, u"discountEdit"_s), u"5"_s);
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(m->focusWidget(), Qt::Key_Return);
+        });
+        QTest::keyClick(c.barcode(), Qt::Key_Minus, Qt::KeypadModifier);
+        QCOMPARE(c.lines(), (QStringList{u"6901|5|1|￥0.50"_s, u"N|100|1|￥10.00"_s}));
+        c.tender(u"20"_s);
+        QTest::keyClick(c.focus(), Qt::Key_Return);
+        QCOMPARE(c.scalar(u"SELECT count(*) FROM order_detail WHERE subtotal<0"_s).toInt(), 0);
+        QCOMPARE(c.scalar(u"SELECT total_money FROM orderlist"_s).toLongLong(), 105000);
+    }
+
+    // A 13-digit barcode and a line's money are shown whole.
+    void longBarcodeNotClipped()
+    {
+        Counter c;
+        insertGoods(c.ts.db(), {.barcode = u"6901234567892"_s, .priceFen = 1234500});
+        c.open();
+        c.scan(u"6901234567892"_s);
+        QTreeView *l = c.list();
+        QVERIFY(l->columnWidth(SaleLine::Barcode) >= static_cast<QAbstractItemView *>(l)->sizeHintForColumn(SaleLine::Barcode));
+        QVERIFY(l->columnWidth(SaleLine::LineTotal) >= static_cast<QAbstractItemView *>(l)->sizeHintForColumn(SaleLine::LineTotal));
     }
 
     void lineDiscount()
@@ -735,6 +987,18 @@ private slots:
         QTest::keyClick(c.barcode(), Qt::Key_F12);
         QCOMPARE(listed, (QStringList{u"40305140909 ￥12.35"_s, u"40305140809 ￥12.34"_s, u"40305140709 ￥"_s + receivable}));
         QCOMPARE(c.lines(), QStringList{u"R1||1|￥12.34"_s});
+        // The name column takes what the others leave, and never less than
+        // eight Chinese characters.
+        {
+            QTreeView *l = c.list();
+            int others = 0;
+            for (int col = 0; col < SaleLine::ColumnCount; ++col)
+                if (col != SaleLine::Name)
+                    others += l->columnWidth(col);
+            const int least = QFontMetrics(l->font()).horizontalAdvance(u"药药药药药药药药"_s);
+            QVERIFY(l->columnWidth(SaleLine::Name) > least);
+            QVERIFY(l->columnWidth(SaleLine::Name) >= l->viewport()->width() - others);
+        }
         QCOMPARE(held::readIndex(dir).entries.size(), 2);
         QCOMPARE(c.focus(), c.barcode());
 

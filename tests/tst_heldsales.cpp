@@ -2,6 +2,7 @@
 #include "cash/counter/guadanform.h"
 #include "cash/counter/heldsale.h"
 #include "common/moneytext.h"
+#include "support/selection.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -137,6 +138,30 @@ private slots:
         QVERIFY(!QFile::exists(held::lineFilePath(dir, b.no)));
         dlg = openDialog();
         QCOMPARE(column(*dlg, 0), (QStringList{c.no, a.no}));
+    }
+
+    // The selected row is plainly drawn in the selection colour, with the
+    // dialog active and without (no window manager to activate it).
+    void selectionVisible()
+    {
+        const QDateTime t({2026, 3, 5}, {9, 0});
+        HoldSale(dir, saleOf({line(u"A"_s, 1, 1000, 1000)}), u"张三"_s, t);
+        HoldSale(dir, saleOf({line(u"B"_s, 1, 1000, 1000)}), u"张三"_s, t.addSecs(60));
+        auto dlg = openDialog();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        auto *list = dlg->findChild<QTreeWidget *>(u"gdListView"_s);
+        QCOMPARE(dlg->focusWidget(), list);
+        const QModelIndex first = list->model()->index(0, 0), second = list->model()->index(1, 0);
+        QVERIFY2(selectionShare(list, first) > 0.5, QByteArray::number(selectionShare(list, first)));
+        QCOMPARE(selectionShare(list, second), 0.0);
+        QTest::keyClick(list, Qt::Key_Down);
+        QVERIFY(selectionShare(list, second) > 0.5);
+        QCOMPARE(selectionShare(list, first), 0.0);
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QTest::qWaitFor([&] { return !dlg->isActiveWindow(); });
+        QVERIFY(selectionShare(list, second) > 0.5);
     }
 
     void deleteAndEscape()

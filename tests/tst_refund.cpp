@@ -5,9 +5,11 @@
 #include "store/sql.h"
 #include "store/store.h"
 #include "support/goodsfixture.h"
+#include "support/selection.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTimer>
 #include <QPushButton>
@@ -168,7 +170,9 @@ private slots:
         QTest::keyClick(money, Qt::Key_Return);
         QTest::keyClick(child("cardNoEdit"), Qt::Key_Return);
         QCOMPARE(form->focusWidget(), child<QPushButton>("OKbtn"));
-        QTest::mouseClick(child<QPushButton>("OKbtn"), Qt::LeftButton);
+        QTest::keyClick(child<QPushButton>("OKbtn"), Qt::Key_Return);  // Enter on "退货" records
+        QCOMPARE(ts->msgs.last(), u"退货操作成功！"_s);
+        QVERIFY(!form->isVisible());
 
         const QString id = returnId();
         QCOMPARE(scalar(u"SELECT total_money FROM orderlist WHERE order_id='%1'"_s.arg(id)).toLongLong(), -200000);
@@ -245,7 +249,7 @@ private slots:
         money->setText(u"15"_s);
         QTest::keyClick(money, Qt::Key_Return);
         QCOMPARE(form->focusWidget(), child<QPushButton>("goodsOkBtn"));
-        QTest::mouseClick(child<QPushButton>("goodsOkBtn"), Qt::LeftButton);
+        QTest::keyClick(child<QPushButton>("goodsOkBtn"), Qt::Key_Return);  // Enter on "确定" adds
 
         QCOMPARE(list()->topLevelItemCount(), 1);
         const QTreeWidgetItem *row = list()->topLevelItem(0);
@@ -261,6 +265,54 @@ private slots:
         QTest::mouseClick(child<QPushButton>("OKbtn"), Qt::LeftButton);
         QCOMPARE(goodsInt("6902", "bamount"), 7);
         QCOMPARE(scalar(u"SELECT count(*) FROM order_detail WHERE amount=-3"_s).toInt(), 1);
+    }
+
+    // The selected row is plainly drawn in the selection colour, with the
+    // focus in the list and elsewhere; the other rows are not.
+    void selectionVisible()
+    {
+        findReceipt(u"60305091530"_s);
+        QTreeWidget *l = list();
+        QCOMPARE(form->focusWidget(), l);
+        QCOMPARE(l->currentItem(), l->topLevelItem(0));
+        QVERIFY(l->topLevelItem(0)->isSelected());
+        const QModelIndex first = l->model()->index(0, 0), second = l->model()->index(1, 0);
+        QVERIFY2(selectionShare(l, first) > 0.5, QByteArray::number(selectionShare(l, first)));
+        QCOMPARE(selectionShare(l, second), 0.0);
+        QTest::keyClick(l, Qt::Key_Down);
+        QVERIFY(selectionShare(l, second) > 0.5);
+        QCOMPARE(selectionShare(l, first), 0.0);
+        QTest::keyClick(l, Qt::Key_Return);  // on to the quantity field
+        QCOMPARE(form->focusWidget(), child("amountEdit"));
+        QVERIFY(selectionShare(l, second) > 0.5);
+        // Without an active window (no window manager to make it so).
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QTest::qWaitFor([&] { return !form->isActiveWindow(); });
+        QVERIFY(selectionShare(l, second) > 0.5);
+    }
+
+    // A 13-digit barcode, a long name and the money column fit the list.
+    void columnsNotClipped()
+    {
+        insertGoods(ts->db(), {.barcode = u"6901234567892"_s, .name = u"复方氨酚烷胺胶囊"_s, .goodsNo = u"L13"_s,
+                               .priceFen = 1234500});
+        QTest::keyClick(child("liushuhaoEdit"), Qt::Key_Right);
+        QTest::keyClicks(child("barcodeinputEdit"), u"6901234567892"_s);
+        QTest::keyClick(child("barcodeinputEdit"), Qt::Key_Return);
+        QTest::keyClick(child("goodsNumEdit"), Qt::Key_Return);
+        QTest::keyClick(child("goodsNameEdit"), Qt::Key_Return);
+        QTest::keyClick(child<QPushButton>("goodsOkBtn"), Qt::Key_Return);
+        QTreeWidget *l = list();
+        QCOMPARE(l->topLevelItemCount(), 1);
+        QCOMPARE(l->topLevelItem(0)->text(4), u"￥12345.00"_s);
+        for (int c = 0; c < 5; ++c) {
+            QVERIFY2(l->columnWidth(c) >= static_cast<QAbstractItemView *>(l)->sizeHintForColumn(c), qPrintable(QString::number(c)));
+            // and inside the list, not past its right edge
+            QVERIFY2(l->header()->sectionViewportPosition(c) + l->columnWidth(c) <= l->viewport()->width(),
+                     qPrintable(QString::number(c)));
+        }
     }
 
     void clickAndDelete()

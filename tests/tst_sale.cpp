@@ -290,7 +290,10 @@ private slots:
         QTest::addColumn<bool>("focusOk");
         QTest::newRow("85 below 88") << u"85"_s << true << u"-"_s << false;
         QTest::newRow("88 allowed") << u"88"_s << false << u"12.00"_s << false;
-        QTest::newRow("one digit 8 not checked") << u"8"_s << false << u"-"_s << false;
+        QTest::newRow("one digit 8 not checked, its amount shown") << u"8"_s << false << u"92.00"_s << false;
+        QTest::newRow("10 may become 100") << u"10"_s << false << u"90.00"_s << false;
+        QTest::newRow("100 no discount") << u"100"_s << false << u"0.00"_s << false;
+        QTest::newRow("over 100 not a rate") << u"101"_s << false << u"-"_s << false;
         QTest::newRow("0 gives it away") << u"0"_s << false << u"100.00"_s << true;
         QTest::newRow("99") << u"99"_s << false << u"1.00"_s << false;
     }
@@ -324,10 +327,11 @@ private slots:
         c.setRounding(true, true);
         QCOMPARE(*c.roundingToggled(u"12.46"_s), u"67.00"_s);
         QVERIFY(!c.roundingToggled(u"80"_s));
-        // Nothing to discount: a rate cannot come from an amount.
+        // Nothing to discount: any amount exceeds the base and is emptied.
         DiscountCalc zero = DiscountCalc::forWholeSale(Sale(), 50);
         zero.rateExit(QString());
-        QCOMPARE(zero.amountChanged(u"1"_s).action, DiscountCalc::AmountChange::Unchanged);
+        QCOMPARE(zero.amountChanged(u"1"_s).action, DiscountCalc::AmountChange::ClearAmountAndRate);
+        QCOMPARE(zero.amountChanged(u"0"_s).action, DiscountCalc::AmountChange::Unchanged);
     }
 
     void realMoneyTyping()

@@ -73,6 +73,12 @@ void lowerStock(const QSqlDatabase &db, const SaleLine &l)
 
 RecordedSale RecordSale(const QSqlDatabase &db, const SaleRecord &sale, const QDateTime &now)
 {
+    // Only a return is stored below zero.
+    for (const SaleLine &l : sale.lines)
+        if (l.lineTotal < Money())
+            throw StoreError(StoreError::Kind::Constraint, kNegativeLineText.arg(l.barcode));
+    if (sale.realMoney < Money())
+        throw StoreError(StoreError::Kind::Constraint, kNegativeSaleText);
     const CostAndPoints cp = SaleCostAndPoints(sale.lines, sale.pointsRate);
     RecordedSale out;
     out.totalCost = cp.cost;

@@ -35,12 +35,15 @@ struct RecordedSale {
     int points = 0;
 };
 
-// Writes the sale dated now.date(). The serial is SaleSerial(now), or of the
+// Writes the sale dated now.date(). A line or a real money below zero is
+// refused (kNegativeLineText, kNegativeSaleText) before anything is written. The serial is SaleSerial(now), or of the
 // next second that no receipt uses yet, so counters recording in the same
 // second get distinct receipts. Stock is read and written inside the
 // transaction, so sales of other counters are never lost. Throws StoreError;
 // then nothing at all was written.
 RecordedSale RecordSale(const QSqlDatabase &db, const SaleRecord &sale, const QDateTime &now);
+inline const QString kNegativeLineText = QStringLiteral("商品 %1 的金额小于零，不能结算，请修改折扣。");
+inline const QString kNegativeSaleText = QStringLiteral("实收金额小于零，不能结算，请修改折扣。");
 
 // New stock after selling q split units: whole units opened and loose units
 // left. btos > 0.

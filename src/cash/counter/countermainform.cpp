@@ -58,7 +58,7 @@ bool isEnter(const QKeyEvent *e)
 class SaleControlsFilter : public QObject {
 public:
     SaleControlsFilter(TmainForm *w, QLineEdit *barcode, QLineEdit *receive, QTreeView *list, QPushButton *print)
-        : m_w(w), m_barcode(barcode), m_receive(receive), m_list(list), m_print(print)
+        : m_w(w), m_barcode(barcode), m_receive(receive), m_list(list), m_listViewport(list->viewport()), m_print(print)
     {
     }
 
@@ -76,6 +76,14 @@ public:
                 m_w->printBtnClick();
                 return true;
             }
+        } else if (event->type() == QEvent::Resize && watched == m_listViewport) {
+            m_w->fitNameColumn();
+        } else if (event->type() == QEvent::FocusIn && watched == m_receive) {
+            // Whatever the field shows when it gets the focus is selected,
+            // so that the cash typed replaces it (a click places the cursor).
+            const Qt::FocusReason r = static_cast<QFocusEvent *>(event)->reason();
+            if (r != Qt::MouseFocusReason && r != Qt::PopupFocusReason)
+                static_cast<QLineEdit *>(m_receive)->selectAll();
         } else if (event->type() == QEvent::FocusOut && watched == m_barcode) {
             const Qt::FocusReason r = static_cast<QFocusEvent *>(event)->reason();
             if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason)
@@ -86,7 +94,7 @@ public:
 
 private:
     TmainForm *m_w;
-    QObject *m_barcode, *m_receive, *m_list, *m_print;
+    QObject *m_barcode, *m_receive, *m_list, *m_listViewport, *m_print;
 };
 
 QString backdeskProgram()
@@ -190,7 +198,7 @@ void TmainForm::setupSale()
     m_sale->tendered = m_receive->text();
 
     m_saleFilter = std::make_unique<SaleControlsFilter>(this, m_barcode, m_receive, m_list, print);
-    for (QObject *o : std::initializer_list<QObject *>{m_barcode, m_receive, m_list, print})
+    for (QObject *o : std::initializer_list<QObject *>{m_barcode, m_receive, m_list, m_list->viewport(), print})
         o->installEventFilter(m_saleFilter.get());
     connect(real, &QLineEdit::textChanged, this, &TmainForm::realmoneyEditChange);
     connect(m_receive, &QLineEdit::textChanged, this, &TmainForm::receivemoneyEditChange);
@@ -234,7 +242,7 @@ bool TmainForm::barcodeinputEditKeyPress(QKeyEvent *e)
         submitCode(code);
     } else if (!m_sale->isEmpty()) {
         cashGlobals().EntryStage = 2;
-        m_receive->setFocus();
+        focusReceive();
     }
     return true;
 }
@@ -292,7 +300,7 @@ bool TmainForm::ListViewKeyDown(QKeyEvent *e)
         return true;
     }
     if (isEnter(e)) {
-        m_receive->setFocus();
+        focusReceive();
         return true;
     }
     return false;
@@ -418,11 +426,30 @@ bool TmainForm::RecallSale(const QString &serial)
     // No member, salesperson or tendered cash comes back with it.
     ResetCounter();
     m_sale->lines = std::move(lines);
-    if (m_list->width() > 500)
-        m_list->setColumnWidth(SaleLine::Name, m_list->width() - 500);
+    fitNameColumn();
     RecalcTotals(*m_sale);
     showSale();
     return true;
+}
+
+// Whatever the payment field shows is selected when the counter moves there,
+// so that the cash typed replaces it. Done here and not only on the focus
+// event: a window that is not active (no window manager) gets none.
+void TmainForm::focusReceive()
+{
+    m_receive->setFocus();
+    m_receive->selectAll();
+}
+
+void TmainForm::fitNameColumn()
+{
+    const QFontMetrics fm(m_list->font());
+    const int least = fm.horizontalAdvance(QString(8, QChar(0x836F))) + 10;  // 药
+    int others = 0;
+    for (int c = 0; c < SaleLine::ColumnCount; ++c)
+        if (c != SaleLine::Name)
+            others += m_list->columnWidth(c);
+    m_list->setColumnWidth(SaleLine::Name, qMax(least, m_list->viewport()->width() - others));
 }
 
 // Member card and discounts.
@@ -438,7 +465,7 @@ void TmainForm::sSpeedButton1Click()
     }
     AttachMember(*m_sale, *member);
     showSale();
-    m_receive->setFocus();
+    focusReceive();
 }
 
 void TmainForm::DiscountBtnClick()
@@ -505,7 +532,7 @@ void TmainForm::openDiscountDialog(bool singleLine)
         return;
     showSale();
     if (nothingTendered)
-        m_receive->setFocus();
+        focusReceive();
     else
         m_barcode->setFocus();
 }
@@ -534,7 +561,7 @@ bool TmainForm::checkPayment()
     }
     if (r == PaymentCheck::Short)
         messages().warn(kShortCashText, QStringLiteral("提示"));
-    m_receive->setFocus();
+    focusReceive();
     return false;
 }
 

@@ -63,14 +63,17 @@ DiscountCalc::RateKeyUp DiscountCalc::rateKeyUp(const QString &rateText) const
 {
     RateKeyUp out;
     const QString t = rateText.trimmed();
-    if (t.size() == 2) {
-        bool ok = false;
-        const int r = t.toInt(&ok);
-        if (ok && r < m_minDiscount)
-            out.refused = true;
-        else
-            out.amountText = moneyPlain(m_base - DiscountedAmount(t));
+    bool ok = false;
+    const int r = t.toInt(&ok);
+    if (!ok || r < 0 || r > 100)
+        return out;
+    // "10" may still become 100: it is checked on confirming. "0" gives the
+    // goods away (printed "*赠"), which the lowest discount does not forbid.
+    if (r < m_minDiscount && t.size() >= 2 && t != QStringLiteral("10")) {
+        out.refused = true;
+        return out;
     }
+    out.amountText = moneyPlain(m_base - DiscountedAmount(t));
     if (rateText == QStringLiteral("0")) {
         out.amountText = moneyPlain(m_base);
         out.focusOk = true;
@@ -106,6 +109,18 @@ QString plainNumber(Money m)
     return s;
 }
 
+// Integer part of (base - a) / base x 100 + 0.5: the whole rate of an amount.
+Rate wholeRateOfAmount(Money base, Money a)
+{
+    qint64 num = (base - a).raw() * 200 + base.raw();
+    qint64 den = base.raw() * 2;
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    return Rate::whole(divRound(num, den, Money::Rounding::TowardZero));
+}
+
 }  // namespace
 
 DiscountCalc::AmountChange DiscountCalc::amountChanged(const QString &amountText)
@@ -121,17 +136,16 @@ DiscountCalc::AmountChange DiscountCalc::amountChanged(const QString &amountText
     if (!a)
         return out;
     const Money real = m_base - *a + m_fixed;
+    // A discount larger than its base would charge the other lines less
+    // than their price: refused like a negative real money.
+    if (*a > m_base || *a < Money()) {
+        out.action = AmountChange::ClearAmountAndRate;
+        return out;
+    }
     if (m_mode == Mode::AmountTyped) {
         if (m_base.isZero())
             return out;
-        // Integer part of (base - a) / base x 100 + 0.5.
-        qint64 num = (m_base - *a).raw() * 200 + m_base.raw();
-        qint64 den = m_base.raw() * 2;
-        if (den < 0) {
-            num = -num;
-            den = -den;
-        }
-        m_rate = Rate::whole(divRound(num, den, Money::Rounding::TowardZero));
+        m_rate = wholeRateOfAmount(m_base, *a);
     }
     if (real >= Money()) {
         out.action = AmountChange::SetReal;
@@ -172,6 +186,73 @@ DiscountCalc::RealExit DiscountCalc::realExit(const QString &realText)
     }
     m_rate = r;
     out.result = RealExit::Ok;
+    return out;
+}
+
+DiscountCalc::Confirmation DiscountCalc::confirm(const QString &rateText, const QString &amountText,
+                                                 const QString &realText, Field lastTyped)
+{
+    Confirmation out;
+    const QString amountT = amountText.trimmed();
+    if (amountT.isEmpty())
+        return out;  // nothing to apply
+    const std::optional<Money> a = Money::parse(amountT);
+    if (!a) {
+        out.result = Confirmation::AmountNotANumber;
+        return out;
+    }
+    const std::optional<Money> real = Money::parse(realText.trimmed());
+    if (!real) {
+        out.result = Confirmation::RealNotANumber;
+        return out;
+    }
+    Rate rate = m_rate;
+    switch (lastTyped) {
+    case Field::Real:
+        // As leaving the field: the rate the real money gives.
+        rate = m_base > Money() ? Rate{(*real - m_fixed).raw() * 100, m_base.raw()} : Rate::whole(100);
+        if (rate.below(m_minDiscount) || rate.below(0) || *real < Money()) {
+            out.result = Confirmation::RateTooLow;
+            return out;
+        }
+        break;
+    case Field::Amount:
+        if (*a > m_base || *a < Money()) {
+            out.result = Confirmation::AmountTooHigh;
+            return out;
+        }
+        // The exact share of the base still paid must reach the minimum.
+        if (m_base > Money() && Rate{(m_base - *a).raw() * 100, m_base.raw()}.below(m_minDiscount)) {
+            out.result = Confirmation::RateTooLow;
+            return out;
+        }
+        if (m_base > Money())
+            rate = wholeRateOfAmount(m_base, *a);
+        break;
+    case Field::Rate: {
+        const QString t = rateText.trimmed();
+        if (!t.isEmpty()) {
+            bool ok = false;
+            const int n = t.toInt(&ok);
+            rate = Rate::whole(ok ? n : 100);
+        }
+        const bool gift = t == QStringLiteral("0");  // the goods given away, as typed
+        if ((!gift && rate.below(m_minDiscount)) || rate.below(0)) {
+            out.result = Confirmation::RateTooLow;
+            return out;
+        }
+        break;
+    }
+    }
+    // Whatever was typed, nothing is charged below zero.
+    if (*real < Money()) {
+        out.result = Confirmation::RateTooLow;
+        return out;
+    }
+    m_rate = rate;
+    out.result = Confirmation::Apply;
+    out.rate = rate;
+    out.realMoney = *real;
     return out;
 }
 

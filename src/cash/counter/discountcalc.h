@@ -48,6 +48,12 @@ public:
     // when the text is empty, 100 when it is not a number), rounded as ticked.
     Money DiscountedAmount(const QString &rateText) const;
 
+    // A key typed in the rate field was released (0 to 100, up to three
+    // characters). Two or more characters below the lowest discount are
+    // refused at once, except "10" (on its way to 100); a one-digit rate is
+    // only refused when the dialog is confirmed, and "0" (the goods given
+    // away) never. Every rate that is not refused gives its discount amount,
+    // so the amount always belongs to the rate shown.
     struct RateKeyUp {
         bool refused = false;              // below the lowest discount: empty both fields
         std::optional<QString> amountText; // new discount amount text
@@ -70,6 +76,19 @@ public:
     };
     RealExit realExit(const QString &realText);
 
+    // Confirming ("确认", or Enter in the real money field): the lowest
+    // discount holds whichever field the cashier typed last, a discount never
+    // exceeds its base, and nothing is ever charged below zero. The rate
+    // written into the lines is the one the real money comes from.
+    enum class Field { Rate, Amount, Real };
+    struct Confirmation {
+        enum Result { Apply, Nothing, RateTooLow, AmountTooHigh, AmountNotANumber, RealNotANumber } result = Nothing;
+        Rate rate;
+        Money realMoney;
+    };
+    Confirmation confirm(const QString &rateText, const QString &amountText, const QString &realText,
+                         Field lastTyped);
+
 private:
     Money round(Money m) const;
     Money m_base;
@@ -85,6 +104,8 @@ private:
 inline const QString kNoDiscountText = QStringLiteral("本商品不打折。");
 inline const QString kRateTooLowText = QStringLiteral("折扣过低，系统不允许，请修改");
 inline const QString kRateFromPolicyText = QStringLiteral("说明：已根据积分政策自动设置折扣率");
+inline const QString kAmountTooHighText = QStringLiteral("折扣金额不能大于可打折的金额，请修改");
+inline const QString kAmountInvalidText = QStringLiteral("折扣金额不是有效的数字，请修改");
 
 // Confirming a whole-sale discount: every discountable line at the rate, the
 // others marked 100, RecalcTotals, a single line takes the real money, the

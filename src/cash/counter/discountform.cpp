@@ -40,8 +40,9 @@ TdiscountForm::TdiscountForm(const DiscountCalc &calc, const QString &initialRat
 
     m_rate = new QLineEdit(this);
     m_rate->setObjectName(QStringLiteral("discountEdit"));
-    m_rate->setMaxLength(2);
-    m_rate->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_rate));
+    // 0 to 100: a member without discount (100) opens the dialog as it is.
+    m_rate->setMaxLength(3);
+    m_rate->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("100|[0-9]{0,2}")), m_rate));
     m_amount = new QLineEdit(this);
     m_amount->setObjectName(QStringLiteral("disEdit2"));
     m_amount->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), m_amount));
@@ -60,6 +61,9 @@ TdiscountForm::TdiscountForm(const DiscountCalc &calc, const QString &initialRat
     m_ok = new QPushButton(QStringLiteral("确认"), this);
     m_ok->setObjectName(QStringLiteral("OKBtn"));
     m_ok->setAutoDefault(false);
+    // A click confirms without first leaving the field the cashier typed in:
+    // the confirmation checks what was typed, once.
+    m_ok->setFocusPolicy(Qt::TabFocus);
     auto *status = new QLabel(QStringLiteral("可直接输入折扣金额"), this);
     status->setObjectName(QStringLiteral("StatusBar1"));
 
@@ -86,21 +90,56 @@ TdiscountForm::TdiscountForm(const DiscountCalc &calc, const QString &initialRat
     for (QLineEdit *e : {m_rate, m_amount, m_real})
         e->installEventFilter(this);
     connect(m_amount, &QLineEdit::textChanged, this, &TdiscountForm::disEdit2Change);
+    connect(m_rate, &QLineEdit::textEdited, this, [this] { m_lastTyped = DiscountCalc::Field::Rate; });
+    connect(m_amount, &QLineEdit::textEdited, this, [this] { m_lastTyped = DiscountCalc::Field::Amount; });
+    connect(m_real, &QLineEdit::textEdited, this, [this] { m_lastTyped = DiscountCalc::Field::Real; });
     connect(m_halfUp, &QCheckBox::clicked, this, &TdiscountForm::s4r5ChkClick);
     connect(m_drop, &QCheckBox::clicked, this, &TdiscountForm::s4r5ChkClick);
     connect(m_ok, &QPushButton::clicked, this, &TdiscountForm::OkbtnClick);
-    m_rate->setFocus();
+    focusField(m_rate);
+    m_rate->selectAll();  // a new rate typed replaces the one set on opening
+}
+
+// The text of a field the dialog moves to is selected, so that what is typed
+// replaces it (also without the focus event of an active window).
+void TdiscountForm::focusField(QLineEdit *field)
+{
+    field->setFocus();
+    field->selectAll();
+}
+
+void TdiscountForm::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The rate set on opening counts as typed: its amount and real money are
+    // shown at once (a rate below the lowest discount is refused at once).
+    if (!m_rate->text().isEmpty()) {
+        discountEditKeyUp();
+        m_rate->selectAll();
+    }
 }
 
 bool TdiscountForm::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type t = event->type();
+    // A field that gets the focus from the keyboard or the program has its
+    // text selected, so that what is typed replaces it.
+    if (t == QEvent::FocusIn && (watched == m_rate || watched == m_amount || watched == m_real)) {
+        const Qt::FocusReason r = static_cast<QFocusEvent *>(event)->reason();
+        if (r != Qt::MouseFocusReason && r != Qt::PopupFocusReason)
+            static_cast<QLineEdit *>(watched)->selectAll();
+    }
     if (watched == m_rate) {
         if (t == QEvent::KeyPress && isEnter(event)) {
             discountEditKeyPress();
             return true;
         }
-        if (t == QEvent::KeyRelease)
+        if (t == QEvent::KeyPress)
+            m_rateKeysDown.append(static_cast<QKeyEvent *>(event)->key());
+        if (t == QEvent::KeyRelease && m_rateKeysDown.removeOne(static_cast<QKeyEvent *>(event)->key()))
             discountEditKeyUp();
         if (t == QEvent::FocusOut && leftWithinDialog(event))
             discountEditExit();
@@ -135,7 +174,7 @@ void TdiscountForm::keyPressEvent(QKeyEvent *e)
 
 void TdiscountForm::discountEditKeyPress()
 {
-    m_amount->setFocus();
+    focusField(m_amount);
 }
 
 void TdiscountForm::discountEditKeyUp()
@@ -159,7 +198,7 @@ void TdiscountForm::discountEditExit()
 
 void TdiscountForm::disEdit2KeyPress()
 {
-    m_real->setFocus();
+    focusField(m_real);
 }
 
 void TdiscountForm::disEdit2Change()
@@ -192,6 +231,10 @@ void TdiscountForm::realMoneyEditKeyPress()
 
 void TdiscountForm::realMoneyEditExit()
 {
+    // Only a real money typed by hand is checked here; one worked out from
+    // the rate or the amount is checked on confirming.
+    if (m_lastTyped != DiscountCalc::Field::Real)
+        return;
     const DiscountCalc::RealExit r = m_calc.realExit(m_real->text());
     switch (r.result) {
     case DiscountCalc::RealExit::Empty:
@@ -205,7 +248,7 @@ void TdiscountForm::realMoneyEditExit()
     case DiscountCalc::RealExit::TooLow:
         messages().warn(kRateTooLowText, QStringLiteral("提示"));
         m_real->clear();
-        QTimer::singleShot(0, m_real, [this] { m_real->setFocus(); });
+        QTimer::singleShot(0, m_real, [this] { focusField(m_real); });
         break;
     }
 }
@@ -215,21 +258,55 @@ void TdiscountForm::OkbtnClick()
     Result r;
     r.roundHalfUp = m_halfUp->isChecked();
     r.dropSmallChange = m_drop->isChecked();
-    // One write of the file; a failure is told, the discount still applies.
+    if (m_rate->hasFocus())
+        discountEditExit();  // confirming leaves the rate field
+    const DiscountCalc::Confirmation c = m_calc.confirm(m_rate->text(), m_amount->text(), m_real->text(), m_lastTyped);
+    switch (c.result) {
+    case DiscountCalc::Confirmation::Apply:
+        r.apply = true;
+        r.rate = c.rate;
+        r.realMoney = c.realMoney;
+        break;
+    case DiscountCalc::Confirmation::Nothing:
+        break;
+    case DiscountCalc::Confirmation::RealNotANumber:
+        // An empty or broken real money would charge nothing: ask again.
+        messages().warn(kRealMoneyInvalidText, QStringLiteral("提示"));
+        focusField(m_real);
+        return;
+    case DiscountCalc::Confirmation::AmountNotANumber:
+        messages().warn(kAmountInvalidText, QStringLiteral("提示"));
+        focusField(m_amount);
+        return;
+    case DiscountCalc::Confirmation::AmountTooHigh:
+        messages().warn(kAmountTooHighText, QStringLiteral("提示"));
+        m_amount->clear();
+        focusField(m_amount);
+        return;
+    case DiscountCalc::Confirmation::RateTooLow:
+        // The fields of what was typed last are emptied, as while typing.
+        messages().warn(kRateTooLowText, QStringLiteral("提示"));
+        switch (m_lastTyped) {
+        case DiscountCalc::Field::Rate:
+            m_rate->clear();
+            m_amount->clear();
+            focusField(m_rate);
+            break;
+        case DiscountCalc::Field::Amount:
+            m_amount->clear();
+            focusField(m_amount);
+            break;
+        case DiscountCalc::Field::Real:
+            m_real->clear();
+            focusField(m_real);
+            break;
+        }
+        return;
+    }
+    // The boxes are stored on every confirmation; a failed write is told and
+    // the discount still applies to this sale.
     CashIni::write({{QStringLiteral("opt1"), CashIni::boolText(r.roundHalfUp)},
                     {QStringLiteral("opt2"), CashIni::boolText(r.dropSmallChange)}});
-    if (!m_amount->text().trimmed().isEmpty()) {
-        // An empty or broken real money would charge nothing: ask again.
-        const std::optional<Money> real = Money::parse(m_real->text().trimmed());
-        if (!real) {
-            messages().warn(kRealMoneyInvalidText, QStringLiteral("提示"));
-            m_real->setFocus();
-            return;
-        }
-        r.apply = true;
-        r.rate = m_calc.rate();
-        r.realMoney = *real;
-    }
     m_result = r;
     accept();
 }

@@ -44,6 +44,10 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *e) override;  // FormKeyDown: Esc
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void focusField(QLineEdit *field);
 
 private:
     DiscountCalc m_calc;
@@ -55,6 +59,13 @@ private:
     QLabel *m_info = nullptr;
     QPushButton *m_ok = nullptr;
     std::optional<Result> m_result;
+    // Keys pressed in the rate field and not yet released: the release of a
+    // key pressed elsewhere (the key that opened the dialog) is not typing.
+    QList<int> m_rateKeysDown;
+    // The field the cashier typed into last; the rate set on opening counts
+    // as typed.
+    DiscountCalc::Field m_lastTyped = DiscountCalc::Field::Rate;
+    bool m_shown = false;
 };
 
 inline const QString kRealMoneyInvalidText = QStringLiteral("实收金额不是有效的数字，请修改");

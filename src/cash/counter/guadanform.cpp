@@ -28,9 +28,11 @@ TguadanForm::TguadanForm(const QString &dir, std::function<bool(const QString &)
     m_list->header()->setSectionsClickable(false);
     m_list->setColumnWidth(0, 120);
     m_list->setColumnWidth(1, 130);
+    // The selected row in the counter's own colours, whatever the style and
+    // whether or not a window manager makes the dialog active.
     m_list->setStyleSheet(QStringLiteral(
         "QTreeWidget::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"
-        "QTreeWidget::item:selected:!active { background: palette(highlight); color: palette(highlighted-text); }"));
+        "QTreeWidget::item:selected { background: rgb(100,139,203); color: white; }"));
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("PopupMenu1"));

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -48,9 +49,26 @@ TrefundForm::TrefundForm(const QString &seller, int pointsRate, QWidget *parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->header()->setSectionsClickable(false);
-    m_list->setColumnWidth(0, 150);
-    m_list->setColumnWidth(2, 180);
-    m_list->setStyleSheet(QStringLiteral("QTreeWidget::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"));
+    // Columns sized from the font: a 13-digit barcode behind its tick box,
+    // the quantity and the money whole; the name takes what is left.
+    {
+        const QFontMetrics fm(m_list->font());
+        const int pad = 16;
+        const int tick = m_list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_list) + 8;
+        QHeaderView *h = m_list->header();
+        h->setStretchLastSection(false);
+        h->setMinimumSectionSize(fm.horizontalAdvance(QStringLiteral("数量")) + pad);
+        m_list->setColumnWidth(0, tick + fm.horizontalAdvance(QStringLiteral("0000000000000")) + pad);
+        m_list->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("0000000000")) + pad);
+        m_list->setColumnWidth(3, fm.horizontalAdvance(QStringLiteral("00000")) + pad);
+        m_list->setColumnWidth(4, fm.horizontalAdvance(QStringLiteral("￥00000.00")) + pad);
+        h->setSectionResizeMode(2, QHeaderView::Stretch);
+    }
+    // The selected row in the counter's own colours, whatever the style and
+    // whether or not a window manager makes the dialog active.
+    m_list->setStyleSheet(QStringLiteral(
+        "QTreeWidget::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"
+        "QTreeWidget::item:selected { background: rgb(100,139,203); color: white; }"));
     connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { ListViewClick(item); });
 
     m_amount = edit(this, "amountEdit");
@@ -352,6 +370,12 @@ bool TrefundForm::eventFilter(QObject *watched, QEvent *event)
     const int key = ke->key();
     if (key == Qt::Key_Escape) {
         reject();
+        return true;
+    }
+    // A focused button takes Enter, as everywhere in the counter.
+    if (auto *button = qobject_cast<QPushButton *>(watched); button && isEnter(key)) {
+        if (button->isEnabled())
+            button->click();
         return true;
     }
     if (watched == m_serial) {

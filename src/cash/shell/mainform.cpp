@@ -130,9 +130,25 @@ void TmainForm::buildControls()
     m_list->header()->setSectionsMovable(false);
     m_list->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"
                                          "QTreeView::item:selected { background: rgb(100,139,203); color: white; }"));
-    const int widths[] = {104, 122, 62, 62, 46, 38, 38, 66};
-    for (int c = 0; c < 8; ++c)
-        m_list->setColumnWidth(c, widths[c]);
+    // Columns sized from the fonts, so that a 13-digit barcode, the prices,
+    // the money and every caption show whole; the name takes what is left
+    // (fitNameColumn).
+    {
+        const QFontMetrics fm(m_list->font());
+        const QFontMetrics hfm(m_list->header()->font());
+        const int pad = 10;  // the item's text margins and grid line
+        auto fit = [&](const QString &sample, const QString &caption) {
+            return qMax(fm.horizontalAdvance(sample), hfm.horizontalAdvance(caption)) + pad;
+        };
+        m_list->setColumnWidth(SaleLine::Barcode, fit(QStringLiteral("0000000000000"), QStringLiteral("条码")));
+        m_list->setColumnWidth(SaleLine::Name, fit(QString(8, QChar(0x836F)), QStringLiteral("品名")));
+        m_list->setColumnWidth(SaleLine::Price, fit(QStringLiteral("￥000.00"), QStringLiteral("[单价]")));
+        m_list->setColumnWidth(SaleLine::MemberPrice, fit(QStringLiteral("￥000.00"), QStringLiteral("[会员价]")));
+        m_list->setColumnWidth(SaleLine::DiscountPercent, fit(QStringLiteral("100"), QStringLiteral("折扣%")));
+        m_list->setColumnWidth(SaleLine::Unit, fit(QStringLiteral("盒盒"), QStringLiteral("单位")));
+        m_list->setColumnWidth(SaleLine::Quantity, fit(QStringLiteral("0000"), QStringLiteral("数量")));
+        m_list->setColumnWidth(SaleLine::LineTotal, fit(QStringLiteral("￥00000.00"), QStringLiteral("金额")));
+    }
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_popup = new QMenu(m_list);
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
@@ -298,11 +314,11 @@ void TmainForm::FormCreate()
     g.salesId = -1;
     if (g.ini.beijing)
         setBackgroundShown(true);
-    if (g.ini.guxian)
-        openPoleDisplay();
+    applyPoleDisplay();
     m_barcode->setFocus();
     m_timer1->start();
     m_timer3->start();
+    m_created = true;
 }
 
 void TmainForm::LoadIniSettings()
@@ -318,6 +334,9 @@ void TmainForm::LoadIniSettings()
     m_jifenK = g.ini.jifenK;
     m_shuliangK = g.ini.shuliangK;
     applySkinHue(g.ini.color);
+    // The display follows guxian at once, not only at the next start.
+    if (m_created)
+        applyPoleDisplay();
 }
 
 QLabel *TmainForm::statusPanel(int panel) const
@@ -375,7 +394,7 @@ bool TmainForm::FormKeyDown(int qtKey, Qt::KeyboardModifiers modifiers)
         used = true;
     }
     if (vk == 13 && g.EntryStage == 2)
-        m_receive->setFocus();  // Enter still reaches the payment field
+        focusReceive();  // Enter still reaches the payment field
     if (vk == jifenKey()) {
         sSpeedButton1Click();
         used = true;
@@ -503,8 +522,7 @@ void TmainForm::closeEvent(QCloseEvent *e)
         e->ignore();
         return;
     }
-    if (cashGlobals().ini.guxian)
-        closePoleDisplay();
+    closePoleDisplay();
     m_timer1->stop();
     m_timer3->stop();
     e->accept();
@@ -540,8 +558,22 @@ void TmainForm::showBackupOutcome(AutoBackupOutcome outcome)
 
 void TmainForm::openPoleDisplay()
 {
+    m_polePort = cashGlobals().ini.com + 1;
     m_pole = std::make_unique<PoleDisplay>();
-    m_pole->init(cashGlobals().ini.com + 1, 2400);
+    m_pole->init(m_polePort, 2400);
+}
+
+void TmainForm::applyPoleDisplay()
+{
+    const CashIni &ini = cashGlobals().ini;
+    if (!ini.guxian) {
+        closePoleDisplay();  // switched off: cleared and released
+        return;
+    }
+    if (m_pole && m_polePort == ini.com + 1)
+        return;
+    closePoleDisplay();  // another port: one display, one port
+    openPoleDisplay();
 }
 
 void TmainForm::closePoleDisplay()

@@ -115,10 +115,15 @@ public slots:
     void showBackupOutcome(AutoBackupOutcome outcome);
     void openPoleDisplay();
     void closePoleDisplay();
+    // Opens, moves or closes the display as guxian and com now say.
+    void applyPoleDisplay();
     void setBackgroundShown(bool shown);
     void refreshBackground();   // after a new picture was chosen
 
 public:
+    // The name column takes the width the other columns leave in the list,
+    // and never less than eight Chinese characters.
+    void fitNameColumn();
     // The background window while it is shown, else null.
     QWidget *backgroundForm() const;
     // The whole screen, or the normal size centred; for this run only.
@@ -137,6 +142,7 @@ private:
     void buildControls();
     void setupSale();
     void openDiscountDialog(bool singleLine);
+    void focusReceive();
     bool checkPayment();
     void printReceiptFile();
 
@@ -156,6 +162,8 @@ private:
     bool m_resending = false;
     QPointer<QWidget> m_bg;
     std::unique_ptr<PoleDisplay> m_pole;
+    int m_polePort = 0;      // the port m_pole was opened on
+    bool m_created = false;  // FormCreate has run
     // Last: destroyed first, waiting for a copy still running.
     std::unique_ptr<AutoBackupJob> m_backup;
 };

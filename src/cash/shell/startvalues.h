@@ -13,7 +13,7 @@ struct StartValues {
     QString shopAddr;       // shop_info.addr
     QString receiptTitle;   // shop_info.print_title, the shop name when empty
     QString receiptFooter;  // shop_info.welcome_str, "欢迎惠顾" when empty
-    int minDiscount = 100;  // shop_info.discount: lowest discount percentage allowed
+    int minDiscount = 0;    // shop_info.discount: lowest discount percentage allowed (Null: 0)
     int backupEvery = 0;    // setting.backup_every: 0 every start, 1 Mondays, 2 first of the month
     bool discountPolicy = false;  // setting.discount_policy: member discount from the points tiers
     bool zeroMsg = false;         // setting.zeromsg: warn when adding goods out of stock
