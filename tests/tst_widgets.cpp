@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -49,6 +50,20 @@ private slots:
         };
         QCOMPARE(alignment(1), Qt::AlignRight);
         QCOMPARE(alignment(0), Qt::AlignLeft);
+
+        // Scrolled to the last column with the grid's vertical scroll bar
+        // showing, the footer's cells still sit under their columns.
+        for (int r = 0; r < 40; ++r)
+            model.appendRow({new QStandardItem(QStringLiteral("x")), new QStandardItem(QStringLiteral("1")),
+                             new QStandardItem(QStringLiteral("2"))});
+        grid.view()->setColumnWidth(0, 300);
+        grid.view()->setColumnWidth(2, 300);
+        QTRY_VERIFY(grid.view()->verticalScrollBar()->isVisible());
+        grid.view()->horizontalScrollBar()->setValue(grid.view()->horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(footer->columnViewportPosition(c), grid.view()->columnViewportPosition(c));
+        QCOMPARE(footer->viewport()->width(), grid.view()->viewport()->width());
 
         // A new row set asks the page for a new footer; texts stay until it does.
         needs.clear();

@@ -1,5 +1,6 @@
 #include "common/ui/footergrid.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -13,7 +14,16 @@ FooterGrid::FooterGrid(QWidget *parent)
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     lay->addWidget(m_view);
-    lay->addWidget(m_footer);
+    // The footer's room stops where the grid's vertical scroll bar begins, so
+    // that both scroll their columns alike to the last one.
+    auto *footerRow = new QHBoxLayout;
+    footerRow->setContentsMargins(0, 0, 0, 0);
+    footerRow->setSpacing(0);
+    footerRow->addWidget(m_footer);
+    m_scrollBarRoom = new QWidget(this);
+    m_scrollBarRoom->hide();
+    footerRow->addWidget(m_scrollBarRoom);
+    lay->addLayout(footerRow);
 
     m_view->setObjectName(QStringLiteral("gridView"));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -43,6 +53,7 @@ FooterGrid::FooterGrid(QWidget *parent)
     connect(m_view->verticalHeader(), &QHeaderView::geometriesChanged, this, [this] { syncColumns(); });
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer->horizontalScrollBar(),
             &QScrollBar::setValue);
+    m_view->verticalScrollBar()->installEventFilter(this);
 }
 
 void FooterGrid::setModel(QAbstractItemModel *model)
@@ -84,6 +95,18 @@ void FooterGrid::syncColumns()
         m_footer->setColumnWidth(logical, h->sectionSize(logical));
         m_footer->setColumnHidden(logical, h->isSectionHidden(logical));
     }
+}
+
+bool FooterGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide
+                                                    || event->type() == QEvent::Resize)) {
+        const QScrollBar *bar = m_view->verticalScrollBar();
+        m_scrollBarRoom->setFixedWidth(bar->width());
+        m_scrollBarRoom->setVisible(event->type() != QEvent::Hide && bar->isVisibleTo(this));
+        m_footer->horizontalScrollBar()->setValue(m_view->horizontalScrollBar()->value());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FooterGrid::setFooterVisible(bool on)

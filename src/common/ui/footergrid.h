@@ -39,11 +39,15 @@ signals:
     // The model was reset or changed rows: the page recomputes its footer.
     void footerNeedsUpdate();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void syncColumns();
     Qt::Alignment columnAlignment(int column) const;
     QTableView *m_view;
     QTableView *m_footer;
+    QWidget *m_scrollBarRoom;
     QStandardItemModel *m_footerModel;
     QColor m_footerColor;
 };
