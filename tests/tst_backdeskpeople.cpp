@@ -114,8 +114,10 @@ private slots:
         QVERIFY(!stored.contains(QStringLiteral("Xw-2024")));
         // The counter's sign-in takes the password as typed, and only that.
         QVERIFY(signin::accounts(s.db(), false).contains(QStringLiteral("小王")));
-        QVERIFY(signin::check(s.db(), QStringLiteral("小王"), QStringLiteral("Xw-2024")));
-        QVERIFY(!signin::check(s.db(), QStringLiteral("小王"), QStringLiteral("xw-2024")));
+        QVERIFY(signin::check(s.db(), QStringLiteral("小王"), QStringLiteral("Xw-2024"), false));
+        QVERIFY(!signin::check(s.db(), QStringLiteral("小王"), QStringLiteral("xw-2024"), false));
+        // A cashier's right password does not open the back office.
+        QVERIFY(!signin::check(s.db(), QStringLiteral("小王"), QStringLiteral("Xw-2024"), true));
         QCOMPARE(s.scalar(QStringLiteral("select admin from seller where seller='小王'")).toInt(), 0);
         // The new account is the chosen row, browsing again.
         QCOMPARE(d.get<QLineEdit>("sellerEdit")->text(), QStringLiteral("小王"));

@@ -132,6 +132,20 @@ private slots:
         }
     }
 
+    // An old name holding the key separator does not shift the keys of the
+    // items after it.
+    void finderKeysSurviveControlCharacters()
+    {
+        TestStore s;
+        addGoods(s, QStringLiteral("111"), QStringLiteral("A1"), QStringLiteral("甲\x1f乙"));
+        addGoods(s, QStringLiteral("222"), QStringLiteral("A2"), QStringLiteral("维生素"));
+        goodsfinder::GoodsList list;
+        QCOMPARE(list.search(s.db(), QStringLiteral("维生素"), true), 1);
+        QCOMPARE(list.barcodeAt(0), QStringLiteral("222"));
+        QCOMPARE(list.search(s.db(), QStringLiteral("乙"), true), 1);
+        QCOMPARE(list.barcodeAt(0), QStringLiteral("111"));
+    }
+
     // The finder keeps the goods' keys between searches; whatever another
     // program adds, renames or deletes is seen at the next search, and the
     // rows shown are read as they are shown.

@@ -5,7 +5,9 @@
 #include "cash/counter/receiptprint.h"
 #include "common/ansitext.h"
 #include "common/appdir.h"
+#include "common/moneytext.h"
 #include "platform/printerport.h"
+#include "store/retry.h"
 #include "store/store.h"
 #include "support/goodsfixture.h"
 #include "support/testsupport.h"
@@ -244,6 +246,59 @@ private slots:
         QCOMPARE(serials, (QStringList{u"40305140709"_s, u"40305140710"_s, u"40305140711"_s, u"40305140712"_s}));
     }
 
+    // Serials running far ahead of the clock (across minutes, hours and
+    // more than one batch of the search) give the first free second.
+    void serialFarAheadOfTheClock()
+    {
+        TestStore ts;
+        stockFixture(ts);
+        const int ahead = 5000;
+        {
+            QSqlDatabase db = ts.db();
+            QVERIFY(db.transaction());
+            QSqlQuery q(db);
+            q.prepare(u"INSERT INTO orderlist(order_id,date) VALUES(?,'2024-03-05')"_s);
+            for (int i = 0; i < ahead; ++i) {
+                q.addBindValue(SaleSerial(kNow.addSecs(i)));
+                QVERIFY(q.exec());
+            }
+            q.addBindValue(SaleSerial(kNow.addSecs(ahead + 1)));
+            QVERIFY(q.exec());
+            QVERIFY(db.commit());
+        }
+        SaleRecord r;
+        r.lines = {line(u"W"_s, 1, "10.00")};
+        r.seller = u"收银员"_s;
+        QCOMPARE(RecordSale(ts.db(), r, kNow).serial, SaleSerial(kNow.addSecs(ahead)));
+        QCOMPARE(RecordSale(ts.db(), r, kNow).serial, SaleSerial(kNow.addSecs(ahead + 2)));
+        QCOMPARE(RecordSale(ts.db(), r, kNow.addSecs(-1)).serial, SaleSerial(kNow.addSecs(-1)));
+    }
+
+    // A busy store is tried again within the action; other errors are not.
+    void busyStoreIsRetried()
+    {
+        int runs = 0;
+        const auto busyTwice = [&runs] {
+            if (++runs <= 2)
+                throw StoreError(StoreError::Kind::Busy, u"database is locked"_s);
+            return 7;
+        };
+        QCOMPARE(retryWhenBusy(busyTwice), 7);
+        QCOMPARE(runs, 3);
+        runs = 0;
+        QVERIFY_THROWS_EXCEPTION(StoreError, retryWhenBusy([&runs]() -> int {
+            ++runs;
+            throw StoreError(StoreError::Kind::Busy, u"database is locked"_s);
+        }, 3));
+        QCOMPARE(runs, 3);
+        runs = 0;
+        QVERIFY_THROWS_EXCEPTION(StoreError, retryWhenBusy([&runs]() -> int {
+            ++runs;
+            throw StoreError(StoreError::Kind::Constraint, u"CHECK constraint failed"_s);
+        }));
+        QCOMPARE(runs, 1);
+    }
+
     // A store failure at any step leaves the store exactly as before.
     void failureWritesNothing_data()
     {
@@ -402,6 +457,29 @@ private slots:
         if (actual != expected)
             writeFile(QDir::temp().filePath(u"actual-"_s + fixture), actual);
         QCOMPARE(actual, expected);
+    }
+
+    // A control byte in a stored name or title (GS V 1 cuts the paper) never
+    // reaches the printer; a huge bottom margin is held to its bound.
+    void receiptKeepsControlBytesOut()
+    {
+        TestStore ts;
+        ReceiptData r;
+        r.title = u"药房\x1dV\x01"_s;
+        r.operatorName = u"小\x1b王"_s;
+        SaleLine l;
+        l.name = u"感冒\x1dV\x01灵"_s;
+        l.quantity = 1;
+        r.lines = {l};
+        r.bottomMargin = 1000000;
+        const QByteArray bytes = ReceiptBytes(r);
+        const QByteArray body = bytes.mid(printerport::drawerPulse().size());
+        QVERIFY(!body.contains('\x1d'));
+        QVERIFY(!body.contains('\x1b'));
+        QVERIFY(body.contains(ansi::encode(u"感冒V灵"_s)));
+        QVERIFY(bytes.size() < 2000);
+        r.bottomMargin = -5;
+        QVERIFY(ReceiptBytes(r).size() < bytes.size());
     }
 
     void printing()

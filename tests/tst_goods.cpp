@@ -84,6 +84,27 @@ private slots:
             QCOMPARE(avg->toPlain(4), expected);
     }
 
+    // Control characters never go into stored names; a remark keeps its lines.
+    void controlCharactersStayOut()
+    {
+        TestStore ts;
+        StockInEntry e = entry(QStringLiteral("C1"), 1);
+        e.name = QStringLiteral("感冒\x1f灵\x1dV\x01");
+        e.changjia = QStringLiteral("厂\x7f家");
+        e.remark = QStringLiteral("第一行\n第二行\x07");
+        insertGoods(ts.db(), e, kToday);
+        QCOMPARE(ts.scalar(QStringLiteral("SELECT name||'|'||changjia||'|'||remark FROM goods")).toString(),
+                 QStringLiteral("感冒灵V|厂家|第一行\n第二行"));
+        GoodsModel model(ts.db(), browserColumns());
+        model.select();
+        model.setEditable(true);
+        QVERIFY(model.setData(model.index(0, model.columnOf(QStringLiteral("name"))), QStringLiteral("维\x1f" "C")));
+        // A price past what the grid can mean is not taken.
+        QVERIFY(!model.setData(model.index(0, model.columnOf(QStringLiteral("price"))), QStringLiteral("900000000000000")));
+        model.submitRow(0);
+        QCOMPARE(ts.scalar(QStringLiteral("SELECT name FROM goods")).toString(), QStringLiteral("维C"));
+    }
+
     void insertLookUpAndRestock()
     {
         TestStore ts;

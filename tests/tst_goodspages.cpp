@@ -389,6 +389,40 @@ private slots:
         QCOMPARE(p.focus(), p.edit("barcodeinputEdit"));
     }
 
+    // Prices and counts past what a pharmacy can mean are refused before
+    // anything is written (a 19-digit quantity used to read as 0).
+    void stockInBounds_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        const QString priceMsg = u"“药品进价”须填写0到99999999.99之间的金额。"_s;
+        const QString countMsg = u"“入库数量”须填写0到32767之间的整数。"_s;
+        QTest::newRow("cost 9e14") << u"costpriceEdit"_s << u"900000000000000"_s << priceMsg;
+        QTest::newRow("cost 1e8") << u"costpriceEdit"_s << u"100000000"_s << priceMsg;
+        QTest::newRow("member price negative") << u"price2Edit"_s << u"-5"_s << u"“会员价”须填写0到99999999.99之间的金额。"_s;
+        QTest::newRow("19 digits") << u"bamountEdit"_s << u"1234567890123456789"_s << countMsg;
+        QTest::newRow("past 16 bits") << u"bamountEdit"_s << u"32768"_s << countMsg;
+        QTest::newRow("split count") << u"btosEdit"_s << u"99999"_s << u"“拆零数”须填写0到32767之间的整数。"_s;
+    }
+    void stockInBounds()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        TestStore ts;
+        Page p;
+        p.type(u"B1"_s);
+        p.type(u"大数"_s);
+        p.edit("bamountEdit")->setText(u"5"_s);
+        p.edit("priceEdit")->setText(u"3"_s);
+        p.edit(box.toLatin1().constData())->setText(text);
+        p.c<QPushButton>("bsSkinButton1")->click();
+        QCOMPARE(ts.msgs.last(), message);
+        QCOMPARE(p.focus(), p.edit(box.toLatin1().constData()));
+        QCOMPARE(ts.scalar(u"SELECT count(*) FROM goods"_s).toInt(), 0);
+    }
+
     void splitUnitsAndCategories()
     {
         TestStore ts;

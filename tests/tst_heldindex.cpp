@@ -1,5 +1,6 @@
 #include "cash/counter/heldindex.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -64,7 +65,7 @@ private slots:
     // Any root name; only "item" children count.
     void foreignRootAndChildren()
     {
-        write(u"hlist.xml"_s, R"(<?xml version="1.0"?><root><note/><item no="1" date="d" sum="3.00" by="x"/></root>)");
+        write(u"hlist.xml"_s, R"(<?xml version="1.0"?><root><note/><item no="60305091530" date="d" sum="3.00" by="x"/></root>)");
         const held::Index idx = held::readIndex(dir);
         QVERIFY(!idx.damaged);
         QCOMPARE(idx.entries.size(), 1);
@@ -121,6 +122,25 @@ private slots:
         write(a.no + u".txt"_s, "{ broken");
         QVERIFY_THROWS_EXCEPTION(held::Error, held::readLineFile(dir, a.no));
         QCOMPARE(held::readIndex(dir).entries.size(), 1);  // the entry stays
+    }
+
+    // A number that is not a serial never names a file: an edited index
+    // cannot make a recall or a delete reach another folder.
+    void numbersAreSerialsOnly()
+    {
+        const QString held = dir + u"/held"_s;
+        QVERIFY(QDir().mkpath(held));
+        write(u"victim.txt"_s, "keep me");
+        write(u"held/hlist.xml"_s, R"(<hlist><item no="../victim" date="d" sum="1.00" by="x"/>)"
+                                   R"(<item no="6030509153" date="d" sum="2.00" by="x"/>)"
+                                   R"(<item no="60305091530" date="d" sum="3.00" by="x"/></hlist>)");
+        const held::Index idx = held::readIndex(held);
+        QCOMPARE(idx.entries.size(), 1);
+        QCOMPARE(idx.entries.at(0).no, u"60305091530"_s);
+        QVERIFY(held::lineFilePath(held, u"../victim"_s).isEmpty());
+        QVERIFY_THROWS_EXCEPTION(held::Error, held::readLineFile(held, u"../victim"_s));
+        held::remove(held, u"../victim"_s);
+        QVERIFY(QFile::exists(dir + u"/victim.txt"_s));
     }
 
     void removeTakesEveryEntryOfTheSerial()

@@ -13,6 +13,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -420,9 +421,32 @@ private slots:
         QCOMPARE(redeemPoints(s.db(), u"C2"_s, 1), Redeem::NotEnough);
         QCOMPARE(redeemPoints(s.db(), u"C2"_s, 0), Redeem::Done);
         QCOMPARE(redeemPoints(s.db(), u"C9"_s, 1), Redeem::NoMember);
+        // A negative redemption would give points.
+        QCOMPARE(redeemPoints(s.db(), u"C1"_s, -500), Redeem::BadPoints);
+        QCOMPARE(s.scalar(u"SELECT exchange FROM member WHERE card_id='C1'"_s).toInt(), 300);
         // The store's 16-bit range is kept.
         s.exec(u"UPDATE member SET addup=50000 WHERE card_id='C2'"_s);
         QVERIFY_THROWS_EXCEPTION(StoreError, redeemPoints(s.db(), u"C2"_s, 40000));
+    }
+
+    // The points column takes whole numbers in range only; a damaged total
+    // in the store shows as a number, never as the 64-bit minimum.
+    void gridPointsColumn()
+    {
+        TestStore s;
+        s.exec(u"INSERT INTO member(card_id,addup) VALUES('P1',10),('P2',1e300),('P3',-1e300)"_s);
+        MemberTableModel model(s.db());
+        QSignalSpy refused(&model, &MemberTableModel::refused);
+        model.select();
+        QCOMPARE(model.data(model.index(1, Addup)).toString(), QString::number(kMaxPoints));
+        QCOMPARE(model.data(model.index(2, Addup)).toString(), QString::number(-kMaxPoints));
+        for (const QString &bad : {u"inf"_s, u"nan"_s, u"1e300"_s, u"-1e20"_s, u"12.5"_s, u"100000000"_s}) {
+            QVERIFY2(!model.setData(model.index(0, Addup), bad), qPrintable(bad));
+            QCOMPARE(refused.last().first().toString(), u"“积分”须填写-99999999到99999999之间的整数。"_s);
+        }
+        QVERIFY(model.setData(model.index(0, Addup), u"-120"_s));
+        QVERIFY(model.submitPending());
+        QCOMPARE(s.scalar(u"SELECT addup FROM member WHERE card_id='P1'"_s).toDouble(), -120.0);
     }
 
     void purchases()
@@ -798,6 +822,15 @@ private slots:
         QTest::mouseClick(deduct, Qt::LeftButton);  // empty box
         QCOMPARE(s.scalar(u"SELECT exchange FROM member WHERE card_id='R1'"_s).toInt(), 120);
         QCOMPARE(s.msgs.last(), u"“”不是有效的积分数。"_s);
+        // A pasted negative number gets past the key filter; it gives no points.
+        QGuiApplication::clipboard()->setText(u"-500"_s);
+        points->setFocus();
+        QTest::keyClick(points, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(points->text(), u"-500"_s);
+        QTest::mouseClick(deduct, Qt::LeftButton);
+        QCOMPARE(s.msgs.last(), u"“-500”不是有效的积分数。"_s);
+        QCOMPARE(s.scalar(u"SELECT exchange FROM member WHERE card_id='R1'"_s).toInt(), 120);
+
         // A card stored in lower case (registered at the counter) is found by
         // the upper-cased search box.
         s.exec(u"INSERT INTO member(card_id,addup,exchange) VALUES('r3',50,0)"_s);

@@ -3,6 +3,7 @@
 #include "store/money.h"
 
 #include <QDateTime>
+#include <limits>
 #include <QTest>
 
 Q_DECLARE_METATYPE(Money)
@@ -107,6 +108,29 @@ private slots:
         // Large sums do not overflow in the product.
         const Money big = Money::fromYuan(900000000000LL);
         QCOMPARE(big.mulDiv(10000, 10000).raw(), big.raw());
+    }
+
+    // Past 64 bits a sum or product throws instead of wrapping (a cost of
+    // 9e14 yuan times 19 used to give a negative receivable).
+    void overflowThrows()
+    {
+        const Money top = Money::fromRaw(std::numeric_limits<qint64>::max());
+        const Money bottom = Money::fromRaw(std::numeric_limits<qint64>::min());
+        QVERIFY_THROWS_EXCEPTION(MoneyOverflow, top + Money::fromRaw(1));
+        QVERIFY_THROWS_EXCEPTION(MoneyOverflow, bottom - Money::fromRaw(1));
+        QVERIFY_THROWS_EXCEPTION(MoneyOverflow, -bottom);
+        QVERIFY_THROWS_EXCEPTION(MoneyOverflow, yuan("900000000000000") * 19);
+        QVERIFY_THROWS_EXCEPTION(MoneyOverflow, Money::fromYuan(1000000000000000LL));
+        QVERIFY_THROWS_EXCEPTION(MoneyOverflow, top.mulDiv(3, 2));
+        QVERIFY_THROWS_EXCEPTION(MoneyOverflow, top.roundToStep(1000, Money::Rounding::HalfUp));
+        Money sum = top;
+        QVERIFY_THROWS_EXCEPTION(MoneyOverflow, sum += Money::fromRaw(1));
+        QCOMPARE(sum, top);  // unchanged by the refused sum
+        // What a typed box takes: up to 99,999,999.99 yuan either way.
+        QVERIFY(yuan("99999999.99").isInputSized());
+        QVERIFY(yuan("-99999999.99").isInputSized());
+        QVERIFY(!yuan("100000000").isInputSized());
+        QVERIFY(!yuan("-100000000").isInputSized());
     }
 
     void displayForms_data()

@@ -231,7 +231,9 @@ private slots:
                            {u"0"_s, u"5.00"_s, u"数量格式不对，请填写1到32767之间的整数"_s},
                            {u"40000"_s, u"5.00"_s, u"数量格式不对，请填写1到32767之间的整数"_s},
                            {u"2"_s, QString(), u"金额格式不对，请重新填写"_s},
-                           {u"2"_s, u"1.2.3"_s, u"金额格式不对，请重新填写"_s}};
+                           {u"2"_s, u"1.2.3"_s, u"金额格式不对，请重新填写"_s},
+                           {u"2"_s, u"-50"_s, u"金额格式不对，请重新填写"_s},
+                           {u"2"_s, u"100000000000000"_s, u"金额格式不对，请重新填写"_s}};
         for (const Bad &b : bad) {
             num->setText(b.num);
             money->setText(b.money);
@@ -399,6 +401,33 @@ private slots:
     }
 
     // Two returns in the same second get distinct fourteen-digit ids.
+    // A negative refund, typed or pasted, is refused by the dialog and by the
+    // core: it would be money paid in and give the card points.
+    void negativeRefundRefused()
+    {
+        findReceipt(u"60305091530"_s);
+        QTest::keyClick(list(), Qt::Key_Right);
+        QLineEdit *money = child("moneyEdit");
+        money->setText(u"-50"_s);
+        QTest::mouseClick(child<QPushButton>("OKbtn"), Qt::LeftButton);
+        QCOMPARE(ts->msgs.last(), u"退款金额须在0到99999999.99元之间，请重新填写"_s);
+        QCOMPARE(orderCount(), 2);
+        money->setText(u"100000000"_s);
+        QTest::mouseClick(child<QPushButton>("OKbtn"), Qt::LeftButton);
+        QCOMPARE(orderCount(), 2);
+
+        ReturnRecord r;
+        r.rows = {RefundRow{u"6901"_s, u"A1"_s, u"阿莫西林"_s, 1, Money::fromYuan(50), true}};
+        r.cardId = u"M001"_s;
+        r.refund = -Money::fromYuan(50);
+        QVERIFY_THROWS_EXCEPTION(StoreError, RecordReturn(ts->db(), r, QDateTime::currentDateTime()));
+        r.refund = Money::fromYuan(50);
+        r.rows[0].money = -Money::fromYuan(50);
+        QVERIFY_THROWS_EXCEPTION(StoreError, RecordReturn(ts->db(), r, QDateTime::currentDateTime()));
+        QCOMPARE(orderCount(), 2);
+        QCOMPARE(scalar(u"SELECT addup FROM member WHERE card_id='M001'"_s).toDouble(), 100.0);
+    }
+
     void returnsInOneSecond()
     {
         ReturnRecord r;

@@ -339,6 +339,31 @@ private slots:
         QCOMPARE(*openSecret(s.scalar(QStringLiteral("select pass from dx")).toString()), QStringLiteral("pw1"));
     }
 
+    // A damaged key file is told in Chinese, at the opening and at saving.
+    void damagedKeyFileIsToldInChinese()
+    {
+        TestStore s;
+        Gateway g;
+        {
+            Window w;
+            w.login(QStringLiteral("shop"), QStringLiteral("pw1"));
+            QVERIFY(s.msgs.shown.isEmpty());
+            w.form.close();
+        }
+        QFile key(appDir() + QStringLiteral("secret.key"));
+        QVERIFY(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        key.write("bad");
+        key.close();
+        {
+            Window w;
+            QTRY_VERIFY(!s.msgs.shown.isEmpty());
+            QVERIFY(s.msgs.last().startsWith(QStringLiteral("保存的短信账号密码无法读取")));
+            w.login(QStringLiteral("shop"), QStringLiteral("pw1"));
+            QCOMPARE(s.msgs.last(), sms::kSecretKeyFailedText);
+            w.form.close();
+        }
+    }
+
     void unreachableGatewayAtOpeningIsSilent()
     {
         TestStore s;

@@ -75,4 +75,17 @@ QString padLeft(const QString &text, int bytes)
     return w >= bytes ? text : QString(bytes - w, QLatin1Char(' ')) + text;
 }
 
+QString withoutControls(const QString &text, bool keepLines)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 || (u >= 0x7f && u <= 0x9f);
+        if (!control || (keepLines && (u == u'\n' || u == u'\r' || u == u'\t')))
+            out += c;
+    }
+    return out;
+}
+
 }  // namespace ansi

@@ -20,4 +20,9 @@ QString cut(const QString &text, int bytes);
 QString padRight(const QString &text, int bytes);
 QString padLeft(const QString &text, int bytes);
 
+// The text without control characters (C0, DEL, C1): stored names and the
+// printer's bytes must not carry a paper cut or a key separator. Memo text
+// keeps its line breaks and tabs when `keepLines` is set.
+QString withoutControls(const QString &text, bool keepLines = false);
+
 }  // namespace ansi

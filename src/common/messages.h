@@ -12,6 +12,13 @@ public:
     virtual void warn(const QString &text, const QString &caption = QStringLiteral("提示")) = 0;
     virtual bool askYesNo(const QString &text, const QString &caption = QStringLiteral("提示")) = 0;
     virtual Answer askYesNoCancel(const QString &text, const QString &caption = QStringLiteral("提示")) = 0;
+    // A warning whose technical cause (the engine's own text) is shown only
+    // under "details"; the text itself is the Chinese message.
+    virtual void warnDetails(const QString &text, const QString &details, const QString &caption = QStringLiteral("提示"))
+    {
+        Q_UNUSED(details);
+        warn(text, caption);
+    }
 };
 
 // The program's one instance; the programs install the message-box one at

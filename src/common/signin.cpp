@@ -15,12 +15,13 @@ QStringList accounts(const QSqlDatabase &db, bool admin)
     return names;
 }
 
-bool check(const QSqlDatabase &db, const QString &name, const QString &typed)
+bool check(const QSqlDatabase &db, const QString &name, const QString &typed, bool admin)
 {
-    // Names match without regard to case, the very text first.
-    Sql q(db, QStringLiteral("SELECT rowid,pass FROM seller WHERE upper(seller)=upper(:n)"
+    // Names match without regard to case, the very text first; the right is
+    // checked here, not only by the list the window offers.
+    Sql q(db, QStringLiteral("SELECT rowid,pass FROM seller WHERE upper(seller)=upper(:n) AND admin=:a"
                              " ORDER BY CASE WHEN seller=:same THEN 0 ELSE 1 END, rowid LIMIT 1"));
-    q.bind(QStringLiteral(":n"), name).bind(QStringLiteral(":same"), name).exec();
+    q.bind(QStringLiteral(":n"), name).bind(QStringLiteral(":same"), name).bind(QStringLiteral(":a"), admin ? 1 : 0).exec();
     // An account that vanished after the list was filled cannot sign in.
     if (!q.next())
         return false;

@@ -25,14 +25,15 @@ qint64 divRound(qint64 a, qint64 b, Money::Rounding r)
 static qint64 divRound128(__int128 a, qint64 b, Money::Rounding r)
 {
     __int128 q = a / b;
-    __int128 rem = a % b;
-    if (rem == 0 || r == Money::Rounding::TowardZero)
-        return static_cast<qint64>(q);
-    const bool negative = rem < 0;
-    const __int128 twice = (negative ? -rem : rem) * 2;
-    bool away = twice > b || (twice == b && (r == Money::Rounding::HalfUp || q % 2 != 0));
-    if (away)
-        q += negative ? -1 : 1;
+    const __int128 rem = a % b;
+    if (rem != 0 && r != Money::Rounding::TowardZero) {
+        const bool negative = rem < 0;
+        const __int128 twice = (negative ? -rem : rem) * 2;
+        if (twice > b || (twice == b && (r == Money::Rounding::HalfUp || q % 2 != 0)))
+            q += negative ? -1 : 1;
+    }
+    if (q > std::numeric_limits<qint64>::max() || q < std::numeric_limits<qint64>::min())
+        throw MoneyOverflow();
     return static_cast<qint64>(q);
 }
 
@@ -43,12 +44,16 @@ Money Money::mulDiv(qint64 num, qint64 den, Rounding r) const
 
 Money Money::roundToStep(qint64 step, Rounding r) const
 {
-    return Money(divRound(m_v, step, r) * step);
+    const qint64 q = divRound(m_v, step, r);
+    qint64 out = 0;
+    if (__builtin_mul_overflow(q, step, &out))
+        throw MoneyOverflow();
+    return Money(out);
 }
 
 Money Money::roundHalfUpTenth() const
 {
-    return Money(m_v + 50).roundToStep(1000, Rounding::HalfEven);
+    return (*this + Money(50)).roundToStep(1000, Rounding::HalfEven);
 }
 
 Money Money::dropSmallChange() const

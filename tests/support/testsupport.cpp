@@ -17,6 +17,11 @@ void ScriptedMessages::warn(const QString &text, const QString &caption)
     shown.append({QStringLiteral("warn"), text, caption});
 }
 
+void ScriptedMessages::warnDetails(const QString &text, const QString &details, const QString &caption)
+{
+    shown.append({QStringLiteral("warn"), text, caption, details});
+}
+
 bool ScriptedMessages::askYesNo(const QString &text, const QString &caption)
 {
     shown.append({QStringLiteral("ask"), text, caption});

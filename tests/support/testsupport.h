@@ -15,6 +15,7 @@ public:
         QString kind;  // inform, warn, ask, ask3
         QString text;
         QString caption;
+        QString details;  // warnDetails only
     };
     QList<Shown> shown;
     QList<Answer> answers;
@@ -23,6 +24,7 @@ public:
     void warn(const QString &text, const QString &caption) override;
     bool askYesNo(const QString &text, const QString &caption) override;
     Answer askYesNoCancel(const QString &text, const QString &caption) override;
+    void warnDetails(const QString &text, const QString &details, const QString &caption) override;
 
     QStringList texts() const;
     QString last() const { return shown.isEmpty() ? QString() : shown.last().text; }

@@ -1,4 +1,5 @@
 #include "backdesk/goods/goodscore.h"
+#include "common/ansitext.h"
 
 #include "backdesk/goods/goodsfields.h"
 
@@ -68,8 +69,13 @@ GoodsItem readItem(const Sql &q)
     return g;
 }
 
-void bindEntry(Sql &q, const StockInEntry &e, QDate today)
+void bindEntry(Sql &q, const StockInEntry &in, QDate today)
 {
+    // Control characters break the finder's keys and reach the printer.
+    StockInEntry e = in;
+    for (QString *t : {&e.name, &e.className, &e.goodsNo, &e.size, &e.pihao, &e.piwen, &e.changjia, &e.bunit, &e.sunit})
+        *t = ansi::withoutControls(*t);
+    e.remark = ansi::withoutControls(e.remark, true);
     q.bind(QStringLiteral(":name"), e.name)
         .bind(QStringLiteral(":costprice"), e.costprice)
         .bind(QStringLiteral(":price"), e.price)

@@ -67,6 +67,29 @@ qint64 wholeNumber(const QString &text)
     return ok ? n : 0;
 }
 
+// What the stock columns hold (16-bit).
+constexpr qint64 kMaxStockQuantity = 32767;
+
+// A typed count: empty counts as 0; anything else must be a whole number the
+// stock columns can hold. 19 digits would otherwise read as 0.
+bool quantityInRange(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return true;
+    bool ok = false;
+    const qint64 n = t.toLongLong(&ok);
+    return ok && n >= 0 && n <= kMaxStockQuantity;
+}
+
+bool priceInRange(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return true;
+    const Money m = MoneyFromText(text);
+    return m >= Money() && m.isInputSized();
+}
+
 }  // namespace
 
 GoodsInsheet::GoodsInsheet(QWidget *parent) : QWidget(parent), m_keys(new EnterChain(this))
@@ -302,6 +325,12 @@ void GoodsInsheet::setCategoryText(const QString &name)
     classCbx->setCurrentIndex(at);
 }
 
+GoodsInsheet::~GoodsInsheet()
+{
+    // Destroying the boxes moves the focus; the page is half gone by then.
+    disconnect(qApp, &QApplication::focusChanged, this, &GoodsInsheet::focusChanged);
+}
+
 void GoodsInsheet::focusChanged(QWidget *old, QWidget *now)
 {
     // Leaving a box for another control of this page, as the form's exit
@@ -396,6 +425,22 @@ void GoodsInsheet::bsSkinButton1Click()
     const QString code = barcodeinputEdit->text();
     if (code.trimmed().isEmpty()) {
         barcodeinputEdit->setFocus();
+        return;
+    }
+    // Amounts and counts past what a pharmacy can mean would wrap in sums.
+    const struct {
+        QLineEdit *box;
+        bool price;
+        const char16_t *caption;
+    } bounded[] = {{costpriceEdit, true, u"药品进价"}, {priceEdit, true, u"零售价"}, {price2Edit, true, u"会员价"},
+                   {spriceEdit, true, u"拆零价格"}, {btosEdit, false, u"拆零数"}, {bamountEdit, false, u"入库数量"}};
+    for (const auto &b : bounded) {
+        if (b.price ? priceInRange(b.box->text()) : quantityInRange(b.box->text()))
+            continue;
+        messages().warn(b.price ? QStringLiteral("“%1”须填写0到99999999.99之间的金额。").arg(QString::fromUtf16(b.caption))
+                                : QStringLiteral("“%1”须填写0到%2之间的整数。").arg(QString::fromUtf16(b.caption)).arg(kMaxStockQuantity));
+        b.box->setFocus();
+        b.box->selectAll();
         return;
     }
     goods::StockInEntry e;

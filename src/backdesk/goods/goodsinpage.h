@@ -30,6 +30,7 @@ class GoodsInsheet : public QWidget {
     Q_OBJECT
 public:
     explicit GoodsInsheet(QWidget *parent = nullptr);
+    ~GoodsInsheet() override;
 
     // Today's date for the update date of saved goods.
     void setClock(std::function<QDate()> today) { m_today = std::move(today); }

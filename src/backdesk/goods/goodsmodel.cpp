@@ -1,4 +1,5 @@
 #include "backdesk/goods/goodsmodel.h"
+#include "common/ansitext.h"
 
 #include "common/moneytext.h"
 #include "store/journal.h"
@@ -57,8 +58,9 @@ std::optional<QVariant> toStore(const Field &f, const QVariant &v)
 {
     switch (f.kind) {
     case FieldKind::Text:
+        return QVariant(ansi::withoutControls(v.toString()));
     case FieldKind::Memo:
-        return QVariant(v.toString());
+        return QVariant(ansi::withoutControls(v.toString(), true));
     case FieldKind::Short: {
         bool ok = false;
         const qlonglong n = v.toString().trimmed().toLongLong(&ok);
@@ -71,7 +73,11 @@ std::optional<QVariant> toStore(const Field &f, const QVariant &v)
         // A member price may be left without a value.
         if (t.isEmpty() && QLatin1String(f.name) == QLatin1String("price2"))
             return QVariant();
-        return QVariant(MoneyFromText(t).raw());
+        // Past what a price can mean it would wrap in the stock's value.
+        const Money m = MoneyFromText(t);
+        if (!m.isInputSized())
+            return std::nullopt;
+        return QVariant(m.raw());
     }
     case FieldKind::Date: {
         const QDate d = v.typeId() == QMetaType::QDate ? v.toDate() : dateFromSql(v);

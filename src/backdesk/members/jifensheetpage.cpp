@@ -109,7 +109,8 @@ void JifenSheet::exchangeBtnClick()
         return;
     bool ok = false;
     const int points = m_koujianEdit->text().trimmed().toInt(&ok);
-    if (!ok) {
+    // A pasted "-500" passes the key filter; it would give points.
+    if (!ok || points < 0) {
         messages().warn(QStringLiteral("“%1”不是有效的积分数。").arg(m_koujianEdit->text()));
         return;
     }
@@ -122,6 +123,10 @@ void JifenSheet::exchangeBtnClick()
     }
     if (r == Redeem::NotEnough) {
         messages().warn(QStringLiteral("可兑换积分不足"));
+        return;
+    }
+    if (r == Redeem::BadPoints) {
+        messages().warn(QStringLiteral("“%1”不是有效的积分数。").arg(m_koujianEdit->text()));
         return;
     }
     if (r == Redeem::NoMember) {

@@ -1,4 +1,6 @@
 #include "backdesk/members/membermodel.h"
+#include "common/ansitext.h"
+#include "backdesk/members/points.h"
 
 #include <cmath>
 
@@ -100,7 +102,7 @@ QVariant MemberTableModel::data(const QModelIndex &index, int role) const
         if (isYesNo(c) || v.isNull())
             return {};
         if (c == Addup)
-            return QString::number(std::llround(v.toDouble()));
+            return QString::number(wholePoints(v));
         if (isDate(c))
             return v.toString().left(10);
         return v.toString();
@@ -164,11 +166,18 @@ bool MemberTableModel::setData(const QModelIndex &index, const QVariant &value, 
         } else if (c == Addup || isWhole(c)) {
             bool ok = false;
             if (c == Addup) {
-                const double d = value.toString().trimmed().toDouble(&ok);
-                stored = d;
+                // Whole points within range: toDouble took "inf", "nan" and 1e300.
+                const std::optional<qint64> n = pointsFromText(text);
+                ok = n.has_value();
+                stored = double(n.value_or(0));
             } else {
                 const int n = value.toString().trimmed().toInt(&ok);
                 stored = n;
+            }
+            if (!ok && c == Addup) {
+                emit refused(QStringLiteral("“%1”须填写%2到%3之间的整数。")
+                                 .arg(columnCaption(c)).arg(-kMaxPoints).arg(kMaxPoints));
+                return false;
             }
             if (!ok) {
                 emit refused(QStringLiteral("“%1”须填写数字。").arg(columnCaption(c)));
@@ -183,9 +192,9 @@ bool MemberTableModel::setData(const QModelIndex &index, const QVariant &value, 
             stored = sqlDate(d);
         } else if (c == CardId) {
             // Card numbers are kept in capitals; an empty one is refused at posting.
-            stored = text.isEmpty() ? QVariant() : QVariant(text.toUpper());
+            stored = text.isEmpty() ? QVariant() : QVariant(ansi::withoutControls(text).toUpper());
         } else {
-            stored = value.toString();
+            stored = ansi::withoutControls(value.toString());
         }
     }
     if (!leavePendingFor(index.row()))

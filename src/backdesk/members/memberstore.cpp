@@ -1,4 +1,5 @@
 #include "backdesk/members/memberstore.h"
+#include "common/ansitext.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -232,7 +233,9 @@ namespace {
 // Empty text is stored as Null, as the old grids did.
 QVariant textOrNull(const QString &s)
 {
-    return s.isEmpty() ? QVariant() : QVariant(s);
+    // Control characters never go into a stored text.
+    const QString t = ansi::withoutControls(s);
+    return t.isEmpty() ? QVariant() : QVariant(t);
 }
 }  // namespace
 

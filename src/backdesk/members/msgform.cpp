@@ -336,7 +336,10 @@ void TmsgForm::storeAccount()
     try {
         sms::saveAccount(store::db(), m_user->text(), m_pass->text());
     } catch (const StoreError &e) {
-        messages().warn(QStringLiteral("保存短信账号出错：") + e.storeText());
+        if (e.storeText() == sms::kSecretKeyFailedText)
+            messages().warn(e.storeText());
+        else
+            messages().warnDetails(QStringLiteral("保存短信账号出错，请重试。"), e.storeText());
     }
 }
 

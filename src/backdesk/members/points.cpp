@@ -13,13 +13,30 @@ std::optional<qint64> wholeNumber(const QString &text)
     return ok ? std::optional<qint64>(v) : std::nullopt;
 }
 
-// Points are stored as a floating-point number; the pages show them whole.
-qint64 wholePoints(const QVariant &v)
+}  // namespace
+
+qint64 wholePoints(const QVariant &stored)
 {
-    return v.isNull() ? 0 : qint64(std::llround(v.toDouble()));
+    if (stored.isNull())
+        return 0;
+    const double d = stored.toDouble();
+    if (!std::isfinite(d))
+        return 0;
+    if (d >= double(kMaxPoints))
+        return kMaxPoints;
+    if (d <= -double(kMaxPoints))
+        return -kMaxPoints;
+    return qint64(std::llround(d));
 }
 
-}  // namespace
+std::optional<qint64> pointsFromText(const QString &text)
+{
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    if (!ok || n > kMaxPoints || n < -kMaxPoints)
+        return std::nullopt;
+    return n;
+}
 
 QList<Tier> loadTiers(const QSqlDatabase &db)
 {
@@ -72,6 +89,8 @@ void saveTiers(const QSqlDatabase &db, const QList<Tier> &tiers, bool policy)
 
 Redeem redeemPoints(const QSqlDatabase &db, const QString &card, qint64 points)
 {
+    if (points < 0)
+        return Redeem::BadPoints;
     Transaction tx(db);
     std::optional<qint64> available;
     {

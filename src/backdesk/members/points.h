@@ -13,6 +13,16 @@
 // StoreError when the store refuses.
 namespace backdesk::members {
 
+// The most points a member's total may carry, either sign.
+inline constexpr qint64 kMaxPoints = 99'999'999;
+
+// Stored points (a floating-point column) as the whole number the pages show.
+// Null, NaN and infinities read as 0; totals past kMaxPoints read as the bound.
+qint64 wholePoints(const QVariant &stored);
+
+// Typed points: a whole number within kMaxPoints, else nothing.
+std::optional<qint64> pointsFromText(const QString &text);
+
 // One tier: from `jifen` points on the member pays `rate` percent.
 struct Tier {
     qint64 jifen = 0;
@@ -32,11 +42,12 @@ std::optional<QList<Tier>> tiersFromText(const QStringList &thresholds, const QS
 // failed save leaves both as they were.
 void saveTiers(const QSqlDatabase &db, const QList<Tier> &tiers, bool policy);
 
-enum class Redeem { Done, NotEnough, NoMember };
+enum class Redeem { Done, NotEnough, NoMember, BadPoints };
 // Adds `points` to the member's redeemed points when that many are available
 // (points earned, rounded, less those redeemed), checked and written in one
 // transaction against the stored figures. The page finds the member with the
-// counter's FindMember.
+// counter's FindMember. A negative number of points gives BadPoints and
+// changes nothing: a redemption never gives points.
 Redeem redeemPoints(const QSqlDatabase &db, const QString &card, qint64 points);
 
 }  // namespace backdesk::members

@@ -1,4 +1,5 @@
 #include "backdesk/members/purchasehistory.h"
+#include "backdesk/members/points.h"
 
 #include <cmath>
 
@@ -45,7 +46,7 @@ PurchaseTotals purchaseTotals(const QSqlDatabase &db, const QString &card)
 
 QString purchaseMemberLine(const QString &card, const QString &name, const QString &mtype, const QVariant &addup)
 {
-    const qint64 points = addup.isNull() ? 0 : qint64(std::llround(addup.toDouble()));
+    const qint64 points = wholePoints(addup);
     return QStringLiteral("会员信息：[卡号") + card + QStringLiteral(" 姓名:") + name + QStringLiteral(" 会员类型:") + mtype
            + QStringLiteral(" 积分：") + QString::number(points) + QStringLiteral("]");
 }

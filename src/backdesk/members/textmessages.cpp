@@ -93,7 +93,7 @@ void saveAccount(const QSqlDatabase &db, const QString &user, const QString &pas
 {
     const QString sealed = sealSecret(password);
     if (sealed.isEmpty())
-        throw StoreError(StoreError::Kind::Other, QStringLiteral("cannot seal the gateway password"));
+        throw StoreError(StoreError::Kind::Other, kSecretKeyFailedText);
     Transaction tx(db);
     Sql count(db, QStringLiteral("SELECT count(*) FROM dx"));
     count.exec();

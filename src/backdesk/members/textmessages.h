@@ -10,6 +10,12 @@
 // The rules of the text-message window that do not depend on the gateway.
 namespace sms {
 
+// The installation's key file secret.key cannot be read or written.
+inline const QString kSecretKeyFailedText =
+    QStringLiteral("密钥文件 secret.key 已损坏或无法写入，短信账号没有保存。请检查程序文件夹的权限，或删除该文件后重新登录。");
+inline const QString kPasswordUnreadableText =
+    QStringLiteral("保存的短信账号密码无法读取（密钥文件 secret.key 已损坏或不是本机的），请重新输入密码后登录。");
+
 // An active member with a mobile telephone, as the member list shows it.
 struct MemberRow {
     QString cardId, name, tel, points, birthday, mtype, discount, buyTimes, remark;

@@ -31,16 +31,7 @@ namespace {
 
 QString freeSerial(const QSqlDatabase &db, const QDateTime &now)
 {
-    Sql q(db, QStringLiteral("SELECT 1 FROM orderlist WHERE order_id=:id"));
-    QDateTime t = now;
-    for (;;) {
-        const QString serial = SaleSerial(t);
-        q.bind(QStringLiteral(":id"), serial).exec();
-        if (!q.next())
-            return serial;
-        q.query().finish();
-        t = t.addSecs(1);
-    }
+    return FirstFreeOrderId(db, now, [](const QDateTime &t) { return SaleSerial(t); });
 }
 
 void lowerStock(const QSqlDatabase &db, const SaleLine &l)
@@ -70,6 +61,50 @@ void lowerStock(const QSqlDatabase &db, const SaleLine &l)
 }
 
 }  // namespace
+
+QString FirstFreeOrderId(const QSqlDatabase &db, const QDateTime &now,
+                         const std::function<QString(const QDateTime &)> &idOf)
+{
+    constexpr int kBatch = 4096;
+    QDateTime t = now;
+    QString id = idOf(t);
+    const QString from = id;
+    Sql taken(db, QStringLiteral("SELECT order_id FROM orderlist WHERE order_id>=:from AND length(order_id)=:len"
+                                 " ORDER BY order_id LIMIT :n"));
+    for (;;) {
+        taken.bind(QStringLiteral(":from"), id).bind(QStringLiteral(":len"), int(id.size())).bind(QStringLiteral(":n"), kBatch).exec();
+        int rows = 0;
+        bool gap = false;
+        while (taken.next()) {
+            ++rows;
+            const QString used = taken.value(0).toString();
+            if (used < id)
+                continue;
+            if (used > id) {
+                gap = true;
+                break;
+            }
+            t = t.addSecs(1);
+            id = idOf(t);
+            // Ids of the one-digit year wrap around every ten years: past
+            // that point the order of the text is no longer that of time.
+            if (id < from)
+                break;
+        }
+        taken.query().finish();
+        if (gap || rows < kBatch || id < from)
+            break;
+    }
+    if (id >= from)
+        return id;
+    Sql one(db, QStringLiteral("SELECT 1 FROM orderlist WHERE order_id=:id"));
+    for (;; t = t.addSecs(1), id = idOf(t)) {
+        one.bind(QStringLiteral(":id"), id).exec();
+        if (!one.next())
+            return id;
+        one.query().finish();
+    }
+}
 
 RecordedSale RecordSale(const QSqlDatabase &db, const SaleRecord &sale, const QDateTime &now)
 {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 // Recording a sale: the orderlist row, one order_detail row per line, the
 // member's points, visits and discount, the salesperson's total and the stock,
@@ -44,6 +45,13 @@ struct RecordedSale {
 RecordedSale RecordSale(const QSqlDatabase &db, const SaleRecord &sale, const QDateTime &now);
 inline const QString kNegativeLineText = QStringLiteral("商品 %1 的金额小于零，不能结算，请修改折扣。");
 inline const QString kNegativeSaleText = QStringLiteral("实收金额小于零，不能结算，请修改折扣。");
+
+// The id of the first second from `now` on that no orderlist row uses, where
+// idOf(t) gives a second's id and ids of one length sort as their seconds do.
+// The ids taken from now on are read in one statement (in batches when
+// thousands run ahead), not one look-up per second. Throws StoreError.
+QString FirstFreeOrderId(const QSqlDatabase &db, const QDateTime &now,
+                         const std::function<QString(const QDateTime &)> &idOf);
 
 // New stock after selling q split units: whole units opened and loose units
 // left. btos > 0.

@@ -25,6 +25,7 @@
 #include "common/moneytext.h"
 #include "platform/poledisplay.h"
 #include "store/journal.h"
+#include "store/retry.h"
 #include "store/store.h"
 
 #include <QAction>
@@ -561,6 +562,8 @@ bool TmainForm::checkPayment()
     }
     if (r == PaymentCheck::Short)
         messages().warn(kShortCashText, QStringLiteral("提示"));
+    if (r == PaymentCheck::TooLarge)
+        messages().warn(kTenderedTooLargeText, QStringLiteral("提示"));
     focusReceive();
     return false;
 }
@@ -610,7 +613,14 @@ void TmainForm::printBtnClick()
     journal::setActor(journal::kCashProgram, g.operatorName);
     RecordedSale recorded;
     try {
-        recorded = RecordSale(store::db(), record, now);
+        // A store busy with another counter or a backup is tried again
+        // within this key press rather than failing the sale.
+        recorded = retryWhenBusy([&] { return RecordSale(store::db(), record, now); }, 3);
+    } catch (const MoneyOverflow &) {
+        printBtn->setEnabled(true);
+        messages().warn(QString::fromUtf16(kMoneyOverflowText), QStringLiteral("提示"));
+        printBtn->setFocus();
+        return;
     } catch (const StoreError &e) {
         // Nothing was written: the sale stays on the counter to try again.
         printBtn->setEnabled(true);

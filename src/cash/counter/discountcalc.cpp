@@ -135,6 +135,11 @@ DiscountCalc::AmountChange DiscountCalc::amountChanged(const QString &amountText
     const std::optional<Money> a = Money::parse(t);
     if (!a)
         return out;
+    // Past any sale: cleared like any amount larger than the sale.
+    if (!a->isInputSized()) {
+        out.action = AmountChange::ClearAmountAndRate;
+        return out;
+    }
     const Money real = m_base - *a + m_fixed;
     // A discount larger than its base would charge the other lines less
     // than their price: refused like a negative real money.
@@ -159,7 +164,7 @@ DiscountCalc::AmountChange DiscountCalc::amountChanged(const QString &amountText
 std::optional<QString> DiscountCalc::roundingToggled(const QString &amountText) const
 {
     const std::optional<Money> a = Money::parse(amountText.trimmed());
-    if (!a || m_base - *a <= Money())
+    if (!a || !a->isInputSized() || m_base - *a <= Money())
         return std::nullopt;
     return moneyPlain(round(m_base - *a + m_fixed));
 }
@@ -173,6 +178,10 @@ DiscountCalc::RealExit DiscountCalc::realExit(const QString &realText)
     const std::optional<Money> real = Money::parse(t);
     if (!real) {
         out.result = RealExit::NotANumber;
+        return out;
+    }
+    if (!real->isInputSized()) {
+        out.result = RealExit::TooLarge;
         return out;
     }
     out.text = moneyPlain(*real);

@@ -71,7 +71,7 @@ public:
     std::optional<QString> roundingToggled(const QString &amountText) const;
 
     struct RealExit {
-        enum Result { Ok, Empty, NotANumber, TooLow } result = Empty;
+        enum Result { Ok, Empty, NotANumber, TooLow, TooLarge } result = Empty;
         QString text;  // the real money rewritten with two decimals
     };
     RealExit realExit(const QString &realText);
@@ -102,6 +102,7 @@ private:
 };
 
 inline const QString kNoDiscountText = QStringLiteral("本商品不打折。");
+inline const QString kRealMoneyTooLargeText = QStringLiteral("实收金额不能超过99999999.99元，请修改");
 inline const QString kRateTooLowText = QStringLiteral("折扣过低，系统不允许，请修改");
 inline const QString kRateFromPolicyText = QStringLiteral("说明：已根据积分政策自动设置折扣率");
 inline const QString kAmountTooHighText = QStringLiteral("折扣金额不能大于可打折的金额，请修改");

@@ -245,6 +245,11 @@ void TdiscountForm::realMoneyEditExit()
     case DiscountCalc::RealExit::NotANumber:
         messages().warn(kRealMoneyInvalidText, QStringLiteral("提示"));
         break;
+    case DiscountCalc::RealExit::TooLarge:
+        messages().warn(kRealMoneyTooLargeText, QStringLiteral("提示"));
+        m_real->clear();
+        QTimer::singleShot(0, m_real, [this] { m_real->setFocus(); });
+        break;
     case DiscountCalc::RealExit::TooLow:
         messages().warn(kRateTooLowText, QStringLiteral("提示"));
         m_real->clear();
@@ -263,6 +268,11 @@ void TdiscountForm::OkbtnClick()
     const DiscountCalc::Confirmation c = m_calc.confirm(m_rate->text(), m_amount->text(), m_real->text(), m_lastTyped);
     switch (c.result) {
     case DiscountCalc::Confirmation::Apply:
+        if (!c.realMoney.isInputSized()) {
+            messages().warn(kRealMoneyTooLargeText, QStringLiteral("提示"));
+            focusField(m_real);
+            return;
+        }
         r.apply = true;
         r.rate = c.rate;
         r.realMoney = c.realMoney;

@@ -124,8 +124,17 @@ std::optional<LineFile> parseLineFile(const QByteArray &bytes)
 
 QString indexPath(const QString &dir) { return QDir(dir).filePath(QStringLiteral("hlist.xml")); }
 
+bool isSerial(const QString &no)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9]{11}$"));
+    return form.match(no).hasMatch();
+}
+
 QString lineFilePath(const QString &dir, const QString &serial)
 {
+    // The serial comes from hlist.xml, which anyone may edit: never a path.
+    if (!isSerial(serial))
+        return {};
     return QDir(dir).filePath(serial + QStringLiteral(".txt"));
 }
 
@@ -147,7 +156,9 @@ Index readIndex(const QString &dir)
         while (r.readNextStartElement()) {
             if (r.name() == QLatin1String("item")) {
                 const QXmlStreamAttributes a = r.attributes();
-                out.entries << Entry{attr(a, "no"), attr(a, "date"), attr(a, "sum"), attr(a, "by")};
+                // An entry without a serial of ours names no held sale; it is dropped.
+                if (isSerial(attr(a, "no")))
+                    out.entries << Entry{attr(a, "no"), attr(a, "date"), attr(a, "sum"), attr(a, "by")};
             }
             r.skipCurrentElement();
         }
@@ -215,6 +226,8 @@ void hold(const QString &dir, const Entry &entry, const QJsonArray &lines)
 
 LineFile readLineFile(const QString &dir, const QString &serial)
 {
+    if (!isSerial(serial))
+        throw Error(QStringLiteral("挂单编号“") + serial + QStringLiteral("”不对，无法取单。"));
     QFile f(lineFilePath(dir, serial));
     if (!f.exists())
         throw Error(QStringLiteral("挂单文件 ") + serial + QStringLiteral(".txt 不存在，无法取单。"));
@@ -229,7 +242,8 @@ LineFile readLineFile(const QString &dir, const QString &serial)
 void remove(const QString &dir, const QString &serial)
 {
     Index idx = readIndex(dir);
-    QFile::remove(lineFilePath(dir, serial));
+    if (isSerial(serial))
+        QFile::remove(lineFilePath(dir, serial));
     if (idx.damaged)
         return;  // a damaged index is rebuilt at the next hold
     const auto gone = idx.entries.removeIf([&](const Entry &e) { return e.no == serial; });

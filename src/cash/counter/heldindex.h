@@ -33,6 +33,9 @@ private:
 };
 
 QString indexPath(const QString &dir);
+// True for the form of a serial: eleven ASCII digits.
+bool isSerial(const QString &no);
+// Empty for anything but a serial, so an entry can never name another file.
 QString lineFilePath(const QString &dir, const QString &serial);
 
 struct Index {
@@ -41,7 +44,8 @@ struct Index {
 };
 // The index, with any held sale whose line file it lacks (the index is
 // written without waiting for the disk; the line files are flushed). A
-// missing index is read from the line files alone.
+// missing index is read from the line files alone. Entries whose number is
+// not a serial are left out.
 Index readIndex(const QString &dir);
 
 // A serial for a hold at `now`: SaleSerial(now), or of the next second that

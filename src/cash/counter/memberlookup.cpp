@@ -1,5 +1,7 @@
 #include "cash/counter/memberlookup.h"
 
+#include <cmath>
+
 #include "store/sql.h"
 
 #include <QtMath>
@@ -25,7 +27,9 @@ std::optional<MemberRow> firstWhere(const QSqlDatabase &db, const QString &colum
     MemberRow m;
     m.cardId = q.value(0).toString();
     m.name = q.value(1).toString();
-    m.addup = int(qRound64(q.value(2).toDouble()));
+    // A damaged total (NaN, infinity, past 32 bits) counts as none.
+    const double addup = q.value(2).toDouble();
+    m.addup = std::isfinite(addup) && std::fabs(addup) < 2e9 ? int(qRound64(addup)) : 0;
     m.exchange = q.value(3).toInt();
     m.discount = q.value(4).isNull() ? 100 : q.value(4).toInt();
     m.mtype = q.value(5).toString();

@@ -1,6 +1,8 @@
 #include "cash/counter/receipt.h"
 
 #include "common/ansitext.h"
+
+#include <algorithm>
 #include "common/appdir.h"
 #include "common/moneytext.h"
 #include "platform/printerport.h"
@@ -33,7 +35,9 @@ QString withoutSign(const QString &shown)
 QByteArray ReceiptBytes(const ReceiptData &r)
 {
     QByteArray out;
-    auto line = [&out](const QString &text) { out += ansi::encode(text) + kCrLf; };
+    // Names and titles come from the store: a control byte in them would be a
+    // printer command (a paper cut), so they never reach the printer.
+    auto line = [&out](const QString &text) { out += ansi::encode(ansi::withoutControls(text)) + kCrLf; };
     auto raw = [&out](const QByteArray &bytes) { out += bytes + kCrLf; };
 
     raw(printerport::drawerPulse());
@@ -80,7 +84,7 @@ QByteArray ReceiptBytes(const ReceiptData &r)
         for (const QByteArray &l : lines)
             raw(l);
     }
-    for (int i = 0; i < r.bottomMargin; ++i)
+    for (int i = 0; i < std::clamp(r.bottomMargin, 0, kMaxBottomMargin); ++i)
         line(QStringLiteral(" "));
     return out;
 }

@@ -29,8 +29,11 @@ struct ReceiptData {
     int pointsBefore = 0;
     QString footer;           // shop_info.welcome_str, or "欢迎惠顾"
     QByteArray customText;    // the custom receipt text file, as it is on disk
-    int bottomMargin = 3;     // bianju: lines holding one space
+    int bottomMargin = 3;     // bianju: lines holding one space, 0..kMaxBottomMargin
 };
+// More blank lines than this are not fed: a hand-edited bianju=1000000 would
+// make a receipt of megabytes.
+inline constexpr int kMaxBottomMargin = 30;
 
 QByteArray ReceiptBytes(const ReceiptData &r);
 

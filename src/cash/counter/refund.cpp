@@ -1,4 +1,5 @@
 #include "cash/counter/refund.h"
+#include "cash/counter/checkout.h"
 
 #include "common/moneytext.h"
 #include "store/journal.h"
@@ -52,20 +53,22 @@ namespace {
 
 QString freeReturnId(const QSqlDatabase &db, const QDateTime &now)
 {
-    Sql q(db, QStringLiteral("SELECT 1 FROM orderlist WHERE order_id=:id"));
-    for (QDateTime t = now;; t = t.addSecs(1)) {
-        const QString id = t.toString(QStringLiteral("yyyyMMddhhmmss"));
-        q.bind(QStringLiteral(":id"), id).exec();
-        if (!q.next())
-            return id;
-        q.query().finish();
-    }
+    return FirstFreeOrderId(db, now, [](const QDateTime &t) { return t.toString(QStringLiteral("yyyyMMddhhmmss")); });
 }
 
 }  // namespace
 
 RecordedReturn RecordReturn(const QSqlDatabase &db, const ReturnRecord &r, const QDateTime &now)
 {
+    // A negative refund would be stored as money paid in and give the card
+    // points; a return only ever pays out.
+    if (r.refund < Money() || !r.refund.isInputSized())
+        throw StoreError(StoreError::Kind::Constraint, QStringLiteral("退款金额须在0到%1元之间")
+                                                           .arg(Money::fromRaw(Money::kMaxInputRaw).toPlain()));
+    for (const RefundRow &row : r.rows) {
+        if (row.ticked && (row.money < Money() || !row.money.isInputSized() || row.quantity < 1 || row.quantity > kMaxQuantity))
+            throw StoreError(StoreError::Kind::Constraint, QStringLiteral("退货数量或金额不对：") + row.name);
+    }
     RecordedReturn out;
     const int rate = qMax(1, r.pointsRate);
     out.points = double(r.refund.raw()) / double(Money::kScale) / rate;

@@ -60,7 +60,9 @@ struct RecordedReturn {
 // loose split stock, whole units made up of them into bamount; their cost is
 // costprice / btos each. The order_id is now as
 // yyyyMMddhhmmss, or of the next second that no receipt uses yet. Throws
-// StoreError; then nothing was written.
+// StoreError; then nothing was written. A negative or oversized refund, or a
+// ticked row with a negative amount or a quantity outside 1..kMaxQuantity, is
+// refused (Kind::Constraint) before anything is written.
 RecordedReturn RecordReturn(const QSqlDatabase &db, const ReturnRecord &r, const QDateTime &now);
 
 // Largest quantity a row may carry: what order_detail.amount and the stock

@@ -256,8 +256,9 @@ void TrefundForm::goodsOkBtnClick()
         m_goodsNum->selectAll();
         return;
     }
+    // A pasted "-50" or a 15-digit amount gets past the key filter.
     const std::optional<Money> money = Money::parse(m_goodsMoney->text());
-    if (!money) {
+    if (!money || *money < Money() || !money->isInputSized()) {
         messages().inform(QStringLiteral("金额格式不对，请重新填写"));
         m_goodsMoney->setFocus();
         m_goodsMoney->selectAll();
@@ -338,6 +339,13 @@ void TrefundForm::OKbtnClick()
     ReturnRecord r;
     r.rows = m_rows;
     r.refund = MoneyFromText(m_money->text());
+    if (r.refund < Money() || !r.refund.isInputSized()) {
+        messages().inform(QStringLiteral("退款金额须在0到%1元之间，请重新填写")
+                              .arg(Money::fromRaw(Money::kMaxInputRaw).toPlain()));
+        m_money->setFocus();
+        m_money->selectAll();
+        return;
+    }
     r.cardId = m_cardNo->text().trimmed();
     r.seller = m_seller;
     r.pointsRate = m_pointsRate;

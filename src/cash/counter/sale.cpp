@@ -168,7 +168,13 @@ PaymentCheck CheckPayment(Sale &sale)
         sale.tendered.clear();
         return PaymentCheck::NothingTendered;
     }
-    const Money change = MoneyFromText(sale.tendered) - sale.realMoney;
+    const Money tendered = MoneyFromText(sale.tendered);
+    if (!tendered.isInputSized()) {
+        sale.tendered.clear();
+        sale.entryStage = 2;
+        return PaymentCheck::TooLarge;
+    }
+    const Money change = tendered - sale.realMoney;
     if (change >= Money()) {
         sale.change = moneyPlain(change);
         sale.entryStage = 3;

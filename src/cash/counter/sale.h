@@ -90,12 +90,14 @@ struct MemberCard {
 // marks the others 100, recalculates and spreads the rounding difference.
 void AttachMember(Sale &sale, const MemberCard &member);
 
-enum class PaymentCheck { Paid, Short, NothingTendered };
+enum class PaymentCheck { Paid, Short, NothingTendered, TooLarge };
 // Checks the tendered cash against the real money. Paid: the change is shown
 // and the sale is ready to record (stage 3). Short: the tendered field is
 // emptied (stage 2); the window shows kShortCashText. NothingTendered: no
-// cash or no lines; the tendered field is emptied.
+// cash or no lines; the tendered field is emptied. TooLarge: the tendered
+// cash is past Money::kMaxInputRaw (kTenderedTooLargeText); it is emptied.
 PaymentCheck CheckPayment(Sale &sale);
+inline const QString kTenderedTooLargeText = QStringLiteral("收款金额不能超过99999999.99元，请重新输入");
 inline const QString kShortCashText = QStringLiteral("金额不够，请确认是否是输入错误！");
 
 // Empties the lines, totals and member and payment fields.

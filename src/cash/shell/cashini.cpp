@@ -1,5 +1,7 @@
 #include "cash/shell/cashini.h"
 
+#include <algorithm>
+
 #include "common/appdir.h"
 
 #include "common/inifile.h"
@@ -56,9 +58,11 @@ CashIni CashIni::load()
     c.opt1 = readBool(s, QStringLiteral("opt1"));
     c.opt2 = readBool(s, QStringLiteral("opt2"));
     c.bigtitle = readBool(s, QStringLiteral("bigtitle"));
-    c.com = readInt(s, QStringLiteral("com"), 0);
+    // Out-of-range values (com=2147483647) are held to what the port and the
+    // receipt can use.
+    c.com = std::clamp(readInt(s, QStringLiteral("com"), 0), 0, 255);
     c.print = readInt(s, QStringLiteral("print"), 0);
-    c.bianju = readInt(s, QStringLiteral("bianju"), 3);
+    c.bianju = std::clamp(readInt(s, QStringLiteral("bianju"), 3), 0, 30);
     c.color = readInt(s, QStringLiteral("color"), 0);
     c.pic = readText(s, QStringLiteral("pic"), appDir() + QStringLiteral("bg.bmp"));
     return c;

@@ -96,7 +96,12 @@ struct KeyList {
                    [&](const RowView &r) {
                        ids << r.integer(0);
                        for (int c = 0; c < 3; ++c) {
+                           const qsizetype start = raw[c].size();
                            raw[c].append(r.utf8(c + 1));
+                           // A separator inside a value (an old name) would shift
+                           // every later item's key: it counts as a space.
+                           if (raw[c].indexOf(char(kEnd.unicode()), start) >= 0)
+                               std::replace(raw[c].begin() + start, raw[c].end(), char(kEnd.unicode()), ' ');
                            raw[c].append(char(kEnd.unicode()));
                        }
                    });

@@ -13,6 +13,13 @@ void BoxMessages::warn(const QString &text, const QString &caption)
     QMessageBox::warning(QApplication::activeWindow(), caption, text);
 }
 
+void BoxMessages::warnDetails(const QString &text, const QString &details, const QString &caption)
+{
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    box.setDetailedText(details);
+    box.exec();
+}
+
 bool BoxMessages::askYesNo(const QString &text, const QString &caption)
 {
     return QMessageBox::question(QApplication::activeWindow(), caption, text, QMessageBox::Yes | QMessageBox::No,

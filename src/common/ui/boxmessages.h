@@ -9,4 +9,5 @@ public:
     void warn(const QString &text, const QString &caption) override;
     bool askYesNo(const QString &text, const QString &caption) override;
     Answer askYesNoCancel(const QString &text, const QString &caption) override;
+    void warnDetails(const QString &text, const QString &details, const QString &caption) override;
 };

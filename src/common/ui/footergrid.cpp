@@ -56,6 +56,16 @@ FooterGrid::FooterGrid(QWidget *parent)
     m_view->verticalScrollBar()->installEventFilter(this);
 }
 
+FooterGrid::~FooterGrid()
+{
+    // ~QWidget destroys the views after this part of the grid is gone; their
+    // last resize and model signals must not reach it.
+    disconnect(m_view->horizontalHeader(), nullptr, this, nullptr);
+    disconnect(m_view->verticalHeader(), nullptr, this, nullptr);
+    if (QAbstractItemModel *model = m_view->model())
+        disconnect(model, nullptr, this, nullptr);
+}
+
 void FooterGrid::setModel(QAbstractItemModel *model)
 {
     if (QAbstractItemModel *old = m_view->model())

@@ -13,6 +13,7 @@ class FooterGrid : public QWidget {
     Q_OBJECT
 public:
     explicit FooterGrid(QWidget *parent = nullptr);
+    ~FooterGrid() override;
 
     QTableView *view() const { return m_view; }
     void setModel(QAbstractItemModel *model);

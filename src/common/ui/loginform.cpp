@@ -133,7 +133,7 @@ void TloginForm::BitBtn1Click()
     const QString name = m_users->currentText();
     bool ok = false;
     try {
-        ok = signin::check(store::db(), name, m_pass->text());
+        ok = signin::check(store::db(), name, m_pass->text(), m_variant == Variant::Backdesk);
     } catch (const StoreError &) {
         // The store did not answer: not a wrong password, so no attempt is spent.
         --m_attempts;
