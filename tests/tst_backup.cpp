@@ -7,7 +7,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -184,6 +188,108 @@ private slots:
         QCOMPARE(countsOf(s.path()).check, QStringLiteral("ok"));
     }
 
+    // A torn copy whose index no longer matches its table passes the quick
+    // check; only the full check keeps it from replacing the store.
+    void restoreRefusesADamagedIndex()
+    {
+        TestStore s;
+        for (int i = 0; i < 50; ++i)
+            s.exec(QStringLiteral("insert into goods(barcode,name) values('69%1','药%1')").arg(i));
+        addReceipt(s, QStringLiteral("current"));
+        const QString torn = s.dir() + QStringLiteral("torn.sBAK");
+        store::snapshot(s.db(), torn);
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("torn"));
+            d.setDatabaseName(torn);
+            QVERIFY(d.open());
+            QSqlQuery q(d);
+            QVERIFY(q.exec(QStringLiteral("PRAGMA writable_schema=ON")));
+            QVERIFY(q.exec(QStringLiteral("UPDATE sqlite_master SET sql='CREATE UNIQUE INDEX ux_goods_barcode ON goods(name)'"
+                                          " WHERE name='ux_goods_barcode'")));
+            q = QSqlQuery();
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("torn"));
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("torn"));
+            d.setDatabaseName(torn);
+            QVERIFY(d.open());
+            QSqlQuery q(d);
+            QVERIFY(q.exec(QStringLiteral("PRAGMA quick_check")) && q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
+            q = QSqlQuery();
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("torn"));
+        QVERIFY(!store::isStoreFile(torn));
+        QVERIFY_THROWS_EXCEPTION(StoreError, store::restore(torn, s.path()));
+        QCOMPARE(receiptCount(s), 1);
+    }
+
+    // Part files of killed backups go at the next backup into the folder;
+    // a part file still being written, and files not ours, stay.
+    void staleBackupPartsAreCleared()
+    {
+        TestStore s;
+        const QString folder = store::backupFolder();
+        QDir().mkpath(folder);
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-120);
+        const auto make = [&](const QString &name, const QDateTime &when) {
+            QFile f(folder + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("half a backup");
+            f.flush();
+            QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+        };
+        make(QStringLiteral("2024-05-07.sBAK.a1B2c3.part"), old);
+        make(QStringLiteral("2024-05-08.sBAK.x9Y8z7.part"), QDateTime::currentDateTime());
+        make(QStringLiteral("notes.part"), old);
+        store::snapshot(s.db(), store::dailyBackupPath(QDate(2024, 5, 9)));
+        QStringList left = QDir(folder).entryList(QDir::Files);
+        left.sort();
+        QCOMPARE(left, (QStringList{QStringLiteral("2024-05-08.sBAK.x9Y8z7.part"), QStringLiteral("2024-05-09.sBAK"),
+                                    QStringLiteral("notes.part")}));
+    }
+
+    // A store the program cannot write is refused at opening, by its kind,
+    // so that start-up says so instead of failing at the first sale. Root
+    // writes anything: the opening then runs as "nobody".
+    void readOnlyStoreIsRefusedAtOpening()
+    {
+        TestStore s;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("db.mdb"));
+        store::snapshot(s.db(), path);
+        const auto openAsOther = [&] {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::ForwardedChannels);
+            const QStringList args{QStringLiteral("--open"), path};
+            if (::geteuid() == 0)
+                p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                               QStringLiteral("--clear-groups"),
+                                                               QCoreApplication::applicationFilePath()}
+                                                       + args);
+            else
+                p.start(QCoreApplication::applicationFilePath(), args);
+            if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+                return -1;
+            return p.exitCode();
+        };
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                      | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+        QCOMPARE(openAsOther(), 10 + int(StoreError::Kind::ReadOnly));
+        QCOMPARE(store::openErrorText(StoreError(StoreError::Kind::ReadOnly, QString())), store::kReadOnlyText);
+        if (::geteuid() == 0) {
+            // The same file, given to that user, opens: the refusal was the right one.
+            QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534) == 0);
+            QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+            QCOMPARE(openAsOther(), 0);
+        }
+    }
+
     void restoreFromTheStoreItselfChangesNothing()
     {
         TestStore s;
@@ -198,6 +304,15 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], "--writer") == 0)
         return runWriter(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 3 && qstrcmp(argv[1], "--open") == 0) {
+        try {
+            store::open(QString::fromLocal8Bit(argv[2]));
+        } catch (const StoreError &e) {
+            return 10 + int(e.kind());
+        }
+        store::close();
+        return 0;
+    }
     TestBackup t;
     return QTest::qExec(&t, argc, argv);
 }

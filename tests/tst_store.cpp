@@ -6,9 +6,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+#include <sys/stat.h>
 
 namespace {
 
@@ -250,6 +252,69 @@ private slots:
         QCOMPARE(store::duplicateReceiptSerials(db).serials, 0);
         QVERIFY(store::receiptSerialsUnique(db));
         QCOMPARE(s.scalar(QStringLiteral("select count(*) from sqlite_master where name='ix_orderlist_id'")).toInt(), 0);
+    }
+
+    // What is not a store is recognised before anything is written into it:
+    // an empty file or another program's database stays as it was.
+    void notAStoreIsLeftAsItWas()
+    {
+        QTemporaryDir dir;
+        const QString empty = dir.filePath(QStringLiteral("db.mdb"));
+        QFile e(empty);
+        QVERIFY(e.open(QIODevice::WriteOnly));
+        e.close();
+        const QString foreign = dir.filePath(QStringLiteral("other.db"));
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+            d.setDatabaseName(foreign);
+            QVERIFY(d.open());
+            QVERIFY(execOk(d, QStringLiteral("CREATE TABLE notes(x TEXT)")));
+            QVERIFY(execOk(d, QStringLiteral("INSERT INTO notes VALUES('keep')")));
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+        for (const QString &path : {empty, foreign}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray before = f.readAll();
+            f.close();
+            for (int how = 0; how < 2; ++how) {
+                try {
+                    if (how == 0)
+                        store::open(path);
+                    else
+                        store::dataModuleCreate(path);
+                    QFAIL("opened what is not a store");
+                } catch (const StoreError &err) {
+                    QCOMPARE(err.kind(), StoreError::Kind::NotAStore);
+                }
+            }
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before);
+            QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+        }
+    }
+
+    // A new store and its journal are for the owner only, whatever the umask.
+    void newStoreIsOwnerOnly()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("db.mdb"));
+        const mode_t oldMask = ::umask(0);
+        store::NewStore options;
+        options.adminPassword = QStringLiteral("admin");
+        store::create(path, options);
+        {
+            QSqlDatabase d = store::open(path, QStringLiteral("fresh"));
+            QVERIFY(execOk(d, QStringLiteral("INSERT INTO class(class_name) VALUES('感冒药')")));
+            const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+            for (const QString &f : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+                QVERIFY2(QFile::exists(f), qPrintable(f));
+                QCOMPARE(QFile::permissions(f) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
+            }
+        }
+        store::close(QStringLiteral("fresh"));
+        ::umask(oldMask);
     }
 
     void walAndSecondConnection()

@@ -6,9 +6,11 @@
 #include "common/appdir.h"
 #include "store/engine.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -123,6 +125,19 @@ constexpr const char *kLegacyTables =
     "('goods','class','orderlist','order_detail','member','discount','seller','setting','shop_info')";
 constexpr int kLegacyTableCount = 9;
 
+// A backup killed mid-way leaves its part file; the next backup into the
+// folder clears those no backup has written to for a minute.
+void clearStaleParts(const QString &folder)
+{
+    static const QRegularExpression partName(QStringLiteral("^.+\\.[A-Za-z0-9]{6}\\.part$"));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList parts = QDir(folder).entryInfoList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &fi : parts) {
+        if (partName.match(fi.fileName()).hasMatch() && fi.lastModified().toUTC() < before)
+            QFile::remove(fi.absoluteFilePath());
+    }
+}
+
 }  // namespace
 
 void snapshotFile(const QString &storePath, const QString &target)
@@ -133,6 +148,7 @@ void snapshotFile(const QString &storePath, const QString &target)
         throw StoreError(StoreError::Kind::Other, QStringLiteral("no such folder: ") + folder);
 
     Handle src = openFile(storePath, SQLITE_OPEN_READWRITE);
+    clearStaleParts(folder);
 
     // VACUUM INTO accepts an existing empty file; the unique name keeps two
     // backups running at once apart.
@@ -173,7 +189,10 @@ bool isStoreFile(const QString &path)
     try {
         Handle h = openForReading(path);
         {
-            Stmt check = prepare(h.get(), "PRAGMA quick_check");
+            // The full check: quick_check does not compare the indexes with
+            // their tables, and a torn copy may pass it with a goods item
+            // that its barcode no longer finds.
+            Stmt check = prepare(h.get(), "PRAGMA integrity_check");
             if (sqlite3_step(check.get()) != SQLITE_ROW)
                 return false;
             const auto *first = reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0));

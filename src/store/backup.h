@@ -13,13 +13,16 @@
 namespace store {
 
 // Writes a snapshot of the store file behind `db` to `target`, replacing an
-// existing file. The target's folder must exist. Throws StoreError.
+// existing file. The target's folder must exist. Part files that killed
+// backups left in that folder, untouched for a minute, are removed. Throws
+// StoreError.
 void snapshot(const QSqlDatabase &db, const QString &target);
 // The same for a store given by its file path.
 void snapshotFile(const QString &storePath, const QString &target);
 
 // Whether the file is a readable, undamaged store with at least the tables of
-// the oldest layout (a backup, or a store of another installation).
+// the oldest layout (a backup, or a store of another installation). The
+// engine's full integrity check runs: it reads the whole file.
 bool isStoreFile(const QString &path);
 
 // Replaces the content of the store at `storePath` with the store file

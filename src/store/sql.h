@@ -14,7 +14,7 @@
 // page calls for; `storeText` keeps the engine's own text for the details.
 class StoreError : public std::runtime_error {
 public:
-    enum class Kind { Other, Constraint, Unique, Busy, NotAStore };
+    enum class Kind { Other, Constraint, Unique, Busy, NotAStore, ReadOnly };
     StoreError(Kind kind, const QString &storeText)
         : std::runtime_error(storeText.toStdString()), m_kind(kind), m_text(storeText) {}
     Kind kind() const { return m_kind; }

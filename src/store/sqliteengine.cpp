@@ -147,6 +147,44 @@ bool tryExec(const QSqlDatabase &db, const QString &statement)
     return q.exec(statement);
 }
 
+// Tables of the oldest layout: what makes a file a store at all.
+constexpr const char *kLegacyTables =
+    "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN "
+    "('goods','class','orderlist','order_detail','member','discount','seller','setting','shop_info')";
+constexpr int kLegacyTableCount = 9;
+
+// Looks at the file without writing to it: an empty file or another
+// program's database must not be switched to WAL or given our tables.
+void requireStoreFile(const QString &path)
+{
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> h(raw, &sqlite3_close_v2);
+    if (rc != SQLITE_OK)
+        throwEngineError(h.get(), rc);
+    sqlite3_busy_timeout(h.get(), 10000);
+    sqlite3_stmt *st = nullptr;
+    const int prc = sqlite3_prepare_v2(h.get(), kLegacyTables, -1, &st, nullptr);
+    const std::unique_ptr<sqlite3_stmt, Finalize> stmt(st);
+    if (prc != SQLITE_OK)
+        throwEngineError(h.get(), prc);
+    const int src = sqlite3_step(st);
+    if (src != SQLITE_ROW)
+        throwEngineError(h.get(), src);
+    if (sqlite3_column_int(st, 0) != kLegacyTableCount)
+        throw StoreError(StoreError::Kind::NotAStore, QStringLiteral("not a store: ") + path);
+}
+
+// Both programs write at once (a sale, a stock-in): a store they cannot
+// write is said at start, not at the first sale.
+void requireWritable(const QString &path)
+{
+    const QFileInfo fi(path);
+    // The WAL journal and its index live beside the file.
+    if (!fi.isWritable() || !QFileInfo(fi.absolutePath()).isWritable())
+        throw StoreError(StoreError::Kind::ReadOnly, QStringLiteral("read-only: ") + path);
+}
+
 class SqliteEngine final : public Engine {
 public:
     QString driver() const override { return QStringLiteral("QSQLITE"); }
@@ -156,6 +194,8 @@ public:
         // QSQLITE would create a missing file; a missing store is an error.
         if (!QFileInfo(path).isFile())
             throw StoreError(StoreError::Kind::NotAStore, QStringLiteral("no such file: ") + path);
+        requireWritable(path);
+        requireStoreFile(path);
         QSqlDatabase d = QSqlDatabase::addDatabase(driver(), connection);
         d.setDatabaseName(path);
         d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
@@ -179,12 +219,22 @@ public:
     {
         if (QFileInfo::exists(path))
             throw StoreError(StoreError::Kind::Other, QStringLiteral("file exists: ") + path);
+        {
+            // Members' details and password hashes: readable by the owner
+            // only, whatever the umask, as the backups are. SQLite gives the
+            // WAL journal and its index the mode of the file.
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                throw StoreError(StoreError::Kind::Other, QStringLiteral("cannot create ") + path + QStringLiteral(": ")
+                                                              + f.errorString());
+        }
         QSqlDatabase d = QSqlDatabase::addDatabase(driver(), connection);
         d.setDatabaseName(path);
         if (!d.open()) {
             const QSqlError err = d.lastError();
             d = QSqlDatabase();
             QSqlDatabase::removeDatabase(connection);
+            discardEmpty(path);
             throwStoreError(err);
         }
         try {

@@ -19,7 +19,10 @@ QSqlDatabase db();
 
 // Opens an existing store file and makes it the named connection. Throws
 // StoreError when the file is missing, not a database, or lacks the tables
-// that the programs open at start (that is "OpenStore").
+// that the programs open at start (that is "OpenStore"). A file is first
+// looked at read-only: one without the oldest layout's tables is refused
+// (NotAStore) before anything is written into it; a file or folder the
+// program cannot write is refused as ReadOnly.
 QSqlDatabase open(const QString &path, const QString &connection = kDefaultConnection);
 // Opens the file only (pragmas set), without probing the tables; for the
 // upgrade, which must run before the probe.
@@ -80,5 +83,13 @@ QString stockChangeRemarkText(const QString &remark);
 // The text Start-up shows when the store cannot be opened.
 inline const QString kOpenErrorText = QStringLiteral("无法打开数据文件！请检查文件或寻求技术支持！");
 inline const QString kOpenErrorCaption = QStringLiteral("启动错误！");
+// A store the program may read but not write (StoreError::Kind::ReadOnly).
+inline const QString kReadOnlyText = QStringLiteral(
+    "数据文件是只读的（或它所在的文件夹不能写入），程序无法保存销售和任何修改。请检查数据文件和文件夹的权限后再启动。");
+// The text of the start-up box for a store that could not be opened.
+inline QString openErrorText(const StoreError &e)
+{
+    return e.kind() == StoreError::Kind::ReadOnly ? kReadOnlyText : kOpenErrorText;
+}
 
 }  // namespace store

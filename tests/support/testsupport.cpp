@@ -9,12 +9,12 @@
 
 void ScriptedMessages::inform(const QString &text, const QString &caption)
 {
-    shown.append({QStringLiteral("inform"), text, caption});
+    shown.append({QStringLiteral("inform"), text, caption, QString()});
 }
 
 void ScriptedMessages::warn(const QString &text, const QString &caption)
 {
-    shown.append({QStringLiteral("warn"), text, caption});
+    shown.append({QStringLiteral("warn"), text, caption, QString()});
 }
 
 void ScriptedMessages::warnDetails(const QString &text, const QString &details, const QString &caption)
@@ -24,13 +24,13 @@ void ScriptedMessages::warnDetails(const QString &text, const QString &details, 
 
 bool ScriptedMessages::askYesNo(const QString &text, const QString &caption)
 {
-    shown.append({QStringLiteral("ask"), text, caption});
+    shown.append({QStringLiteral("ask"), text, caption, QString()});
     return answers.isEmpty() ? true : answers.takeFirst() == Answer::Yes;
 }
 
 Messages::Answer ScriptedMessages::askYesNoCancel(const QString &text, const QString &caption)
 {
-    shown.append({QStringLiteral("ask3"), text, caption});
+    shown.append({QStringLiteral("ask3"), text, caption, QString()});
     return answers.isEmpty() ? Answer::Yes : answers.takeFirst();
 }
 

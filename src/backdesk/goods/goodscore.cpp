@@ -278,6 +278,8 @@ QString goodsErrorText(const StoreError &e, const QString &barcode)
         return QStringLiteral("数据不符合要求（%1）。").arg(t);
     case StoreError::Kind::Busy:
         return QStringLiteral("数据库正被其他程序写入，请稍后再试。");
+    case StoreError::Kind::ReadOnly:
+        return QStringLiteral("数据文件是只读的，无法保存。");
     case StoreError::Kind::NotAStore:
     case StoreError::Kind::Other:
         break;

@@ -23,8 +23,8 @@ int runBackdesk()
         return 0;
     try {
         store::dataModuleCreate(path);
-    } catch (const StoreError &) {
-        messages().warn(store::kOpenErrorText, store::kOpenErrorCaption);
+    } catch (const StoreError &e) {
+        messages().warn(store::openErrorText(e), store::kOpenErrorCaption);
         return 1;
     }
     // Bound once; without it the text-message window says so when used.

@@ -29,8 +29,8 @@ bool DataModuleCreate()
     }
     try {
         store::open(path);
-    } catch (const StoreError &) {
-        messages().warn(store::kOpenErrorText, store::kOpenErrorCaption);
+    } catch (const StoreError &e) {
+        messages().warn(store::openErrorText(e), store::kOpenErrorCaption);
         return false;
     }
     const std::optional<QString> name = signInCashier();
