@@ -43,6 +43,14 @@ QStandardItem *cell(const QVariant &value, bool number = false)
 
 }  // namespace
 
+expirySheet::~expirySheet()
+{
+    // The days box gives up the focus as ~QWidget destroys it, after this
+    // part of the page is gone.
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
+}
+
 expirySheet::expirySheet(QWidget *parent) : QWidget(parent), m_rows(new QStandardItemModel(0, ColCount, this))
 {
     setObjectName(QStringLiteral("expirySheet"));

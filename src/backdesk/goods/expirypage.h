@@ -20,6 +20,7 @@ class expirySheet : public QWidget {
     Q_OBJECT
 public:
     explicit expirySheet(QWidget *parent = nullptr);
+    ~expirySheet() override;
     FooterGrid *grid() const { return m_grid; }
     QStandardItemModel *rows() const { return m_rows; }
 

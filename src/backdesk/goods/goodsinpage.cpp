@@ -327,8 +327,11 @@ void GoodsInsheet::setCategoryText(const QString &name)
 
 GoodsInsheet::~GoodsInsheet()
 {
-    // Destroying the boxes moves the focus; the page is half gone by then.
+    // ~QWidget destroys the boxes after this part of the page is gone; the
+    // focus they give up (editingFinished, focusChanged) must not reach it.
     disconnect(qApp, &QApplication::focusChanged, this, &GoodsInsheet::focusChanged);
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
 }
 
 void GoodsInsheet::focusChanged(QWidget *old, QWidget *now)
