@@ -274,12 +274,12 @@ private slots:
         TestStore s;
         addSeller(s, QStringLiteral("Lily"), false, ScramblePassword(QStringLiteral("1234")));
         addSeller(s, QStringLiteral("Bob"), false, ScramblePassword(QStringLiteral("1234")));
-        QVERIFY(!signin::check(s.db(), QStringLiteral("LILY"), QStringLiteral("12345")));
-        QVERIFY(signin::check(s.db(), QStringLiteral("LILY"), QStringLiteral("1234")));
+        QVERIFY(!signin::check(s.db(), QStringLiteral("LILY"), QStringLiteral("12345"), false));
+        QVERIFY(signin::check(s.db(), QStringLiteral("LILY"), QStringLiteral("1234"), false));
         QVERIFY(!NeedsRehash(s.scalar(QStringLiteral("select pass from seller where seller='Lily'")).toString()));
         QVERIFY(NeedsRehash(s.scalar(QStringLiteral("select pass from seller where seller='Bob'")).toString()));
-        QVERIFY(signin::check(s.db(), QStringLiteral("lily"), QStringLiteral("1234")));
-        QVERIFY(!signin::check(s.db(), QStringLiteral("Lil"), QStringLiteral("1234")));
+        QVERIFY(signin::check(s.db(), QStringLiteral("lily"), QStringLiteral("1234"), false));
+        QVERIFY(!signin::check(s.db(), QStringLiteral("Lil"), QStringLiteral("1234"), false));
     }
 
     void signInPasswords_data()
