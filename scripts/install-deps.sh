@@ -6,6 +6,7 @@ packages=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-serialport-dev qt6-5compat-dev
   libsqlite3-dev sqlite3 libsodium-dev
+  postgresql libqt6sql6-psql libpq-dev
   fonts-noto-cjk fonts-arphic-uming fonts-dejavu-core poppler-utils
   qt6-translations-l10n
   dpkg-dev file desktop-file-utils

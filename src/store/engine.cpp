@@ -3,6 +3,7 @@
 namespace store {
 
 const Engine &sqliteEngine();
+const Engine &postgresEngine();
 
 QString Engine::quoted(const QString &name) const
 {
@@ -45,14 +46,12 @@ bool isServerLocation(const QString &location)
 
 const Engine &engineAt(const QString &location)
 {
-    Q_UNUSED(location);
-    return sqliteEngine();
+    return isServerLocation(location) ? postgresEngine() : sqliteEngine();
 }
 
 const Engine &engineOf(const QSqlDatabase &db)
 {
-    Q_UNUSED(db);
-    return sqliteEngine();
+    return db.driverName() == u"QPSQL" ? postgresEngine() : sqliteEngine();
 }
 
 }  // namespace store

@@ -34,6 +34,10 @@ public:
 
     // A table or column name as the DDL writes it.
     virtual QString quoted(const QString &name) const;
+    // Whether stores of older layouts are brought up to date on open (files
+    // only: a server store is always made in the current layout).
+    virtual bool upgradable() const { return true; }
+
     // Column spellings of the DDL, so that the one list of tables has the same
     // meaning on every engine: text widths, 16- and 32-bit ranges and money
     // (whole ten-thousandths) are refused by the engine itself; yes/no is 0/1.
@@ -61,6 +65,11 @@ public:
     // Starts the one transaction of a user action that writes: writing
     // actions on the store run one at a time, readers never wait.
     virtual void beginAction(const QSqlDatabase &db) const = 0;
+
+    // Opens a server connection again when it was lost; returns whether it
+    // did. Throws StoreError (Unreachable) when the server still does not
+    // answer. A file connection is never lost.
+    virtual bool reconnect(const QSqlDatabase &) const { return false; }
 
     // See ::forEachRow.
     virtual void forEachRow(const QSqlDatabase &db, const QString &statement, const QVariantList &values,

@@ -2,28 +2,67 @@
 
 #include "store/engine.h"
 
+#include <QSet>
 #include <QSqlError>
+
+StoreError::Kind storeErrorKind(const QString &code, const QString &text)
+{
+    using K = StoreError::Kind;
+    // SQLSTATE codes of the server; SQLite's codes are plain numbers.
+    if (code == u"23505")
+        return K::Unique;
+    if (code == u"23514" || code == u"23502" || code == u"22001" || code == u"22003" || code == u"22P02")
+        return K::Constraint;
+    if (code == u"55P03" || code == u"40001" || code == u"40P01")
+        return K::Busy;
+    if (code.startsWith(u"08") || code == u"57P01" || code == u"57P02" || code == u"57P03")
+        return K::Unreachable;
+    if (text.contains(u"UNIQUE constraint"))
+        return K::Unique;
+    if (text.contains(u"constraint failed"))
+        return K::Constraint;
+    if (text.contains(u"database is locked") || text.contains(u"database is busy"))
+        return K::Busy;
+    if (text.contains(u"file is not a database"))
+        return K::NotAStore;
+    if (text.contains(u"server closed the connection") || text.contains(u"no connection to the server")
+        || text.contains(u"could not send data to server") || text.contains(u"terminating connection"))
+        return K::Unreachable;
+    return K::Other;
+}
 
 void throwStoreError(const QSqlError &err)
 {
     const QString text = err.databaseText().isEmpty() ? err.text() : err.databaseText();
-    StoreError::Kind kind = StoreError::Kind::Other;
-    if (text.contains(u"UNIQUE constraint"))
-        kind = StoreError::Kind::Unique;
-    else if (text.contains(u"constraint failed"))
-        kind = StoreError::Kind::Constraint;
-    else if (text.contains(u"database is locked") || text.contains(u"database is busy"))
-        kind = StoreError::Kind::Busy;
-    else if (text.contains(u"file is not a database"))
-        kind = StoreError::Kind::NotAStore;
-    throw StoreError(kind, text);
+    throw StoreError(storeErrorKind(err.nativeErrorCode(), text), text);
 }
+
+namespace {
+
+// Connections inside a user action: a lost connection is not silently
+// opened again there, or the rest of the action would run outside its
+// transaction.
+QSet<QString> &inAction()
+{
+    static QSet<QString> names;
+    return names;
+}
+
+}  // namespace
 
 Sql::Sql(const QSqlDatabase &db, const QString &statement) : m_q(db), m_statement(statement)
 {
     m_q.setForwardOnly(true);
-    if (!m_q.prepare(statement))
-        throwStoreError(m_q.lastError());
+    if (m_q.prepare(statement))
+        return;
+    // A server connection lost between actions is opened again once.
+    if (!inAction().contains(db.connectionName()) && store::engineOf(db).reconnect(db)) {
+        m_q = QSqlQuery(db);
+        m_q.setForwardOnly(true);
+        if (m_q.prepare(statement))
+            return;
+    }
+    throwStoreError(m_q.lastError());
 }
 
 Sql &Sql::bind(const QString &placeholder, const QVariant &value)
@@ -55,7 +94,20 @@ void Sql::run(const QSqlDatabase &db, const QString &statement)
 void forEachRow(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
                 const std::function<void(const RowView &)> &row, QStringList *columns)
 {
-    store::engineOf(db).forEachRow(db, statement, values, row, columns);
+    const store::Engine &e = store::engineOf(db);
+    if (inAction().contains(db.connectionName())) {
+        e.forEachRow(db, statement, values, row, columns);
+        return;
+    }
+    e.reconnect(db);
+    try {
+        e.forEachRow(db, statement, values, row, columns);
+    } catch (const StoreError &err) {
+        // Lost before its first row: read again on a new connection.
+        if (err.kind() != StoreError::Kind::Unreachable || !e.reconnect(db))
+            throw;
+        e.forEachRow(db, statement, values, row, columns);
+    }
 }
 
 QList<QVariantList> readRows(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
@@ -78,13 +130,25 @@ QList<QVariantList> readRows(const QSqlDatabase &db, const QString &statement, c
 
 Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
 {
-    store::engineOf(m_db).beginAction(m_db);
+    const store::Engine &e = store::engineOf(m_db);
+    try {
+        e.reconnect(m_db);
+        e.beginAction(m_db);
+    } catch (const StoreError &err) {
+        // The server dropped the connection since the last action: nothing
+        // of this one ran yet, so begin it on a new connection.
+        if (err.kind() != StoreError::Kind::Unreachable || !e.reconnect(m_db))
+            throw;
+        e.beginAction(m_db);
+    }
     m_open = true;
+    inAction().insert(m_db.connectionName());
 }
 
 Transaction::~Transaction()
 {
     if (m_open) {
+        inAction().remove(m_db.connectionName());
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("ROLLBACK"));
     }
@@ -94,6 +158,7 @@ void Transaction::commit()
 {
     Sql::run(m_db, QStringLiteral("COMMIT"));
     m_open = false;
+    inAction().remove(m_db.connectionName());
 }
 
 QString sqlDate(QDate d)

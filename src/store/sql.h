@@ -14,7 +14,12 @@
 // page calls for; `storeText` keeps the engine's own text for the details.
 class StoreError : public std::runtime_error {
 public:
-    enum class Kind { Other, Constraint, Unique, Busy, NotAStore, ReadOnly };
+    // ReadOnly: a store file the program may read but not write.
+    // Unreachable: no server answers, or the connection was lost. Login: the
+    // server refused the user or password. NoDatabase: the server has no
+    // such database. EmptyStore: a database without any tables, a store
+    // still to be made. Location: a location that cannot be used as given.
+    enum class Kind { Other, Constraint, Unique, Busy, NotAStore, ReadOnly, Unreachable, Login, NoDatabase, EmptyStore, Location };
     StoreError(Kind kind, const QString &storeText)
         : std::runtime_error(storeText.toStdString()), m_kind(kind), m_text(storeText) {}
     Kind kind() const { return m_kind; }
@@ -53,6 +58,9 @@ private:
 };
 
 [[noreturn]] void throwStoreError(const QSqlError &err);
+// The kind of a failure from the engine's error code (SQLSTATE on the
+// server) or, failing that, its text.
+StoreError::Kind storeErrorKind(const QString &code, const QString &text);
 
 // One row of forEachRow, valid during the call only; each engine steps its
 // own statement behind it.

@@ -95,7 +95,7 @@ QStringList upgradeSteps(const Engine &e)
     return {
         // Its existence marks an upgraded store. pass holds the sealed form of
         // the gateway password, which is longer than the password itself.
-        QStringLiteral("CREATE TABLE dx(\"user\" TEXT CHECK(length(\"user\")<=30),\"pass\" TEXT CHECK(length(\"pass\")<=200))"),
+        table(e, "dx", {text(e, "user", 30), text(e, "pass", 200)}),
         addColumn(e, "setting", yesNo(e, "zeromsg", false)),
         table(e, "goodschange", {autoId(e, "change_id"), text(e, "barcode", 30),
                               longInt(e, "amount"), text(e, "reason", 12), dateCol(e, "change_date"), QStringLiteral("remark TEXT")}, "change_id"),
@@ -184,13 +184,45 @@ QSqlDatabase connect(const QString &location, const QString &connection)
 
 void probeTables(const QSqlDatabase &db)
 {
-    for (const char *t : kProbed)
-        Sql::run(db, QStringLiteral("SELECT * FROM \"%1\" LIMIT 0").arg(QString::fromLatin1(t)));
+    for (const char *t : kProbed) {
+        try {
+            Sql::run(db, QStringLiteral("SELECT * FROM \"%1\" LIMIT 0").arg(QString::fromLatin1(t)));
+        } catch (const StoreError &e) {
+            if (e.kind() == StoreError::Kind::Unreachable)
+                throw;
+            throw StoreError(StoreError::Kind::NotAStore, e.storeText());
+        }
+    }
 }
 
-QSqlDatabase open(const QString &path, const QString &connection)
+namespace {
+
+// A server database without any tables is a store still to be made: the
+// programs' first start makes it, with the administrator "admin" and an
+// empty password (the administrator sets one at the first sign-in).
+QSqlDatabase connectOrMake(const QString &location, const QString &connection)
 {
-    QSqlDatabase d = connect(path, connection);
+    try {
+        return connect(location, connection);
+    } catch (const StoreError &e) {
+        if (e.kind() != StoreError::Kind::EmptyStore)
+            throw;
+    }
+    try {
+        create(location, NewStore{});
+    } catch (const StoreError &e) {
+        // Another program made it at the same moment.
+        if (e.kind() == StoreError::Kind::EmptyStore || e.kind() == StoreError::Kind::Unreachable)
+            throw;
+    }
+    return connect(location, connection);
+}
+
+}  // namespace
+
+QSqlDatabase open(const QString &location, const QString &connection)
+{
+    QSqlDatabase d = connectOrMake(location, connection);
     try {
         probeTables(d);
         ensureIndexes(d);
@@ -336,11 +368,12 @@ void create(const QString &location, const NewStore &options)
     QSqlDatabase::removeDatabase(conn);
 }
 
-QSqlDatabase dataModuleCreate(const QString &path, const QString &connection)
+QSqlDatabase dataModuleCreate(const QString &location, const QString &connection)
 {
-    QSqlDatabase d = connect(path, connection);
+    QSqlDatabase d = connectOrMake(location, connection);
     try {
-        upgradeSchema(d);
+        if (engineOf(d).upgradable())
+            upgradeSchema(d);
         probeTables(d);
         ensureIndexes(d);
     } catch (...) {
@@ -358,6 +391,28 @@ Money salesMonthTotal(const QSqlDatabase &db, qint64 salesId, QDate month)
                              " WHERE Sales_id=:id AND date>=:from AND date<:to"));
     q.bind(QStringLiteral(":id"), salesId).bind(QStringLiteral(":from"), from).bind(QStringLiteral(":to"), to).exec();
     return q.next() ? q.money(0) : Money();
+}
+
+QString openErrorText(const StoreError &error, const QString &location)
+{
+    if (!isServerLocation(location))
+        return openErrorText(error);
+    switch (error.kind()) {
+    case StoreError::Kind::Unreachable:
+        return QStringLiteral("无法连接数据库服务器！请检查网络连接和服务器是否已开启。");
+    case StoreError::Kind::Login:
+        return QStringLiteral("数据库服务器拒绝登录！请检查用户名和密码文件（.pgpass）。");
+    case StoreError::Kind::NoDatabase:
+        return QStringLiteral("数据库服务器上没有指定的数据库！请检查数据路径。");
+    case StoreError::Kind::NotAStore:
+        return QStringLiteral("指定的数据库不是本系统的数据库！请检查数据路径。");
+    case StoreError::Kind::Location:
+        return error.storeText().contains(u"password")
+                   ? QStringLiteral("数据路径中不能写密码！请把密码写入密码文件（.pgpass）。")
+                   : QStringLiteral("数据路径的格式不正确！请检查数据路径。");
+    default:
+        return kOpenErrorText;
+    }
 }
 
 QString stockChangeRemarkText(const QString &remark)

@@ -7,9 +7,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
-// Opening, creating and upgrading the shared store file (an SQLite database
-// that keeps the name db.mdb). Several counters and the back office open the
-// same file: WAL journal, a busy timeout, one transaction per user action.
+// Opening, creating and upgrading the shared store. A location is the store
+// file (an SQLite database that keeps the name db.mdb) or a PostgreSQL
+// connection URI (see store/engine.h). Several counters and the back office
+// open the same store; one transaction per user action.
 namespace store {
 
 inline const QString kDefaultConnection = QStringLiteral("store");
@@ -64,11 +65,14 @@ struct NewStore {
     QString adminPassword;  // clear text; stored as a salted hash
     QString shopName;
 };
-// Writes a new store file with all tables, its one setting and shop_info row
-// and the initial administrator. Throws StoreError; an existing file is refused.
+// Writes a new store with all tables, its one setting and shop_info row and
+// the initial administrator. Throws StoreError; an existing file, or a server
+// database that holds any table, is refused.
 void create(const QString &path, const NewStore &options);
 
-// The back office's start: connect, upgrade, open. Throws StoreError.
+// The back office's start: connect, upgrade (files only), open. A server
+// database without tables is made a store first (so is it by open()).
+// Throws StoreError.
 QSqlDatabase dataModuleCreate(const QString &path, const QString &connection = kDefaultConnection);
 
 // The running total of one salesperson over the calendar month of `month`:
@@ -91,5 +95,9 @@ inline QString openErrorText(const StoreError &e)
 {
     return e.kind() == StoreError::Kind::ReadOnly ? kReadOnlyText : kOpenErrorText;
 }
+// What Start-up says when `location` cannot be opened: for a file always
+// kOpenErrorText; for a server why (no answer, login refused, no such
+// database, not a store).
+QString openErrorText(const StoreError &error, const QString &location);
 
 }  // namespace store

@@ -5,7 +5,9 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QCoreApplication>
 #include <QTest>
+#include <libpq-fe.h>
 
 void ScriptedMessages::inform(const QString &text, const QString &caption)
 {
@@ -42,6 +44,33 @@ QStringList ScriptedMessages::texts() const
     return out;
 }
 
+bool TestStore::onServer()
+{
+    return !qEnvironmentVariableIsEmpty("PHARMACY_TEST_PG");
+}
+
+QString TestStore::serverLocation(const QString &schema)
+{
+    QString uri = qEnvironmentVariable("PHARMACY_TEST_PG");
+    uri += uri.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
+    return uri + QStringLiteral("options=-csearch_path%3D") + schema;
+}
+
+void TestStore::serverExec(const QString &statement)
+{
+    PGconn *c = PQconnectdb(qgetenv("PHARMACY_TEST_PG").constData());
+    if (PQstatus(c) != CONNECTION_OK)
+        qFatal("test server: %s", PQerrorMessage(c));
+    PQclear(PQexec(c, "SET client_min_messages=warning"));
+    PGresult *r = PQexec(c, statement.toUtf8().constData());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+    const QByteArray err = PQerrorMessage(c);
+    PQclear(r);
+    PQfinish(c);
+    if (!ok)
+        qFatal("%s: %s", qPrintable(statement), err.constData());
+}
+
 TestStore::TestStore()
 {
     if (!m_dir.isValid())
@@ -52,14 +81,24 @@ TestStore::TestStore()
     store::NewStore opts;
     opts.adminName = QStringLiteral("admin");
     opts.adminPassword = QStringLiteral("admin");
-    store::create(path(), opts);
-    store::open(path());
+    if (onServer()) {
+        static int n = 0;
+        m_schema = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(++n);
+        serverExec(QStringLiteral("CREATE SCHEMA ") + m_schema);
+        m_location = serverLocation(m_schema);
+    } else {
+        m_location = path();
+    }
+    store::create(m_location, opts);
+    store::open(m_location);
 }
 
 TestStore::~TestStore()
 {
     store::close();
     setMessages(nullptr);
+    if (!m_schema.isEmpty())
+        serverExec(QStringLiteral("DROP SCHEMA ") + m_schema + QStringLiteral(" CASCADE"));
 }
 
 QSqlDatabase TestStore::db() const

@@ -31,15 +31,25 @@ public:
     void clear() { shown.clear(); }
 };
 
-// A fresh program folder (appDir) with a fresh store db.mdb opened as the
-// default connection; messages go to `msgs`. Administrator "admin" with the
-// password "admin".
+// A fresh program folder (appDir) with a fresh store opened as the default
+// connection; messages go to `msgs`. Administrator "admin" with the password
+// "admin". The store is db.mdb in the folder, or, when the test runs against
+// the test server (PHARMACY_TEST_PG holds its URI), a fresh schema of the
+// test database.
 class TestStore {
 public:
     TestStore();
     ~TestStore();
+    // Whether this run's stores live on the test server.
+    static bool onServer();
+    // The test server's URI for `schema` (search_path set to it).
+    static QString serverLocation(const QString &schema);
+    // Runs one statement on the test server's database outside any store.
+    static void serverExec(const QString &statement);
     QString dir() const { return m_dir.path() + QLatin1Char('/'); }
     QString path() const { return dir() + QStringLiteral("db.mdb"); }
+    // What store::open takes: path(), or the server URI.
+    QString location() const { return m_location; }
     QSqlDatabase db() const;
     // Runs a statement, failing the test on error.
     void exec(const QString &statement) const;
@@ -48,4 +58,14 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_location;
+    QString m_schema;
 };
+
+// Skips a test that is about the store file itself (upgrade of older files,
+// file permissions, the WAL journal) when stores live on the test server.
+#define SKIP_ON_SERVER() \
+    do { \
+        if (TestStore::onServer()) \
+            QSKIP("about the store file"); \
+    } while (false)

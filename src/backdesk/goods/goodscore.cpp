@@ -280,7 +280,13 @@ QString goodsErrorText(const StoreError &e, const QString &barcode)
         return QStringLiteral("数据库正被其他程序写入，请稍后再试。");
     case StoreError::Kind::ReadOnly:
         return QStringLiteral("数据文件是只读的，无法保存。");
+    case StoreError::Kind::Unreachable:
+        return QStringLiteral("与数据库服务器的连接已断开，请稍后再试。");
     case StoreError::Kind::NotAStore:
+    case StoreError::Kind::Login:
+    case StoreError::Kind::NoDatabase:
+    case StoreError::Kind::EmptyStore:
+    case StoreError::Kind::Location:
     case StoreError::Kind::Other:
         break;
     }

@@ -308,7 +308,7 @@ void GoodsModel::submitRow(int row)
         QStringList marks;
         for (qsizetype i = 0; i < names.size(); ++i)
             marks << QStringLiteral("?");
-        statement = QStringLiteral("INSERT INTO goods(%1) VALUES(%2)").arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        statement = QStringLiteral("INSERT INTO goods(%1) VALUES(%2) RETURNING rowid").arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     } else {
         QStringList sets;
         for (const QString &n : names)
@@ -346,14 +346,15 @@ void GoodsModel::submitRow(int row)
         q.bindValue(i, values.at(i));
     if (!q.exec())
         throwStoreError(q.lastError());
+    const bool inserted = r.rowid == 0;
+    if (inserted && q.next())
+        r.rowid = q.value(0).toLongLong();
     for (const journal::Event &e : events)
         journal::record(database(), e);
     if (tx)
         tx->commit();
-    if (r.rowid == 0) {
-        r.rowid = q.lastInsertId().toLongLong();
+    if (inserted)
         m_blocks.replace(row, r.rowid);
-    }
     m_edits.remove(key);
     m_blocks.put(r.rowid, r.current);
     emit headerDataChanged(Qt::Vertical, row, row);

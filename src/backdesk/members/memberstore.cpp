@@ -150,13 +150,13 @@ qint64 insertMember(const QSqlDatabase &db, const QMap<int, QVariant> &values)
         cols << columnName(it.key());
         marks << QStringLiteral(":v%1").arg(it.key());
     }
-    Sql q(db, cols.isEmpty() ? QStringLiteral("INSERT INTO member DEFAULT VALUES")
-                             : QStringLiteral("INSERT INTO member(%1) VALUES(%2)")
+    Sql q(db, cols.isEmpty() ? QStringLiteral("INSERT INTO member DEFAULT VALUES RETURNING rowid")
+                             : QStringLiteral("INSERT INTO member(%1) VALUES(%2) RETURNING rowid")
                                    .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         q.bind(QStringLiteral(":v%1").arg(it.key()), it.value());
     q.exec();
-    return q.lastInsertId().toLongLong();
+    return q.next() ? q.value(0).toLongLong() : 0;
 }
 
 void updateMember(const QSqlDatabase &db, qint64 rowid, const QMap<int, QVariant> &values)

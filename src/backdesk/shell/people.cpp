@@ -21,16 +21,16 @@ qint64 saveOperator(const QSqlDatabase &db, std::optional<qint64> id, const QStr
     if (name.trimmed().isEmpty())
         throw StoreError(StoreError::Kind::Constraint, QStringLiteral("empty operator name"));
     if (!id) {
-        Sql q(db, QStringLiteral("INSERT INTO seller(seller,admin,pass) VALUES(:n,:a,:p)"));
+        Sql q(db, QStringLiteral("INSERT INTO seller(seller,admin,pass) VALUES(:n,:a,:p) RETURNING rowid"));
         q.bind(QStringLiteral(":n"), name)
             .bind(QStringLiteral(":a"), admin ? 1 : 0)
             .bind(QStringLiteral(":p"), HashPassword(password.value_or(QString())))
             .exec();
-        return q.lastInsertId().toLongLong();
+        return q.next() ? q.value(0).toLongLong() : 0;
     }
-    // max(): a right once granted is not taken away here.
-    Sql q(db, password ? QStringLiteral("UPDATE seller SET seller=:n,admin=max(admin,:a),pass=:p WHERE rowid=:id")
-                       : QStringLiteral("UPDATE seller SET seller=:n,admin=max(admin,:a) WHERE rowid=:id"));
+    // A right once granted is not taken away here.
+    Sql q(db, password ? QStringLiteral("UPDATE seller SET seller=:n,admin=CASE WHEN :a=1 THEN 1 ELSE admin END,pass=:p WHERE rowid=:id")
+                       : QStringLiteral("UPDATE seller SET seller=:n,admin=CASE WHEN :a=1 THEN 1 ELSE admin END WHERE rowid=:id"));
     q.bind(QStringLiteral(":n"), name).bind(QStringLiteral(":a"), admin ? 1 : 0).bind(QStringLiteral(":id"), *id);
     if (password)
         q.bind(QStringLiteral(":p"), HashPassword(*password));
@@ -73,9 +73,9 @@ QList<Salesperson> listSalespersons(const QSqlDatabase &db, QDate month)
 qint64 saveSalesperson(const QSqlDatabase &db, std::optional<qint64> id, const QString &number, const QString &name)
 {
     if (!id) {
-        Sql q(db, QStringLiteral("INSERT INTO sales(sales_No,sales_name) VALUES(:no,:n)"));
+        Sql q(db, QStringLiteral("INSERT INTO sales(sales_No,sales_name) VALUES(:no,:n) RETURNING sales_id"));
         q.bind(QStringLiteral(":no"), number).bind(QStringLiteral(":n"), name).exec();
-        return q.lastInsertId().toLongLong();
+        return q.next() ? q.value(0).toLongLong() : 0;
     }
     Sql q(db, QStringLiteral("UPDATE sales SET sales_No=:no,sales_name=:n WHERE sales_id=:id"));
     q.bind(QStringLiteral(":no"), number).bind(QStringLiteral(":n"), name).bind(QStringLiteral(":id"), *id).exec();

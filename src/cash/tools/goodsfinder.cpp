@@ -177,14 +177,18 @@ std::optional<QList<qint64>> fuzzyMatches(const QSqlDatabase &db, const QString 
 // keys were read is missing.
 QHash<qint64, QVariantList> rowsById(const QSqlDatabase &db, std::span<const qint64> rowids)
 {
-    QByteArray ids = "[";
+    if (rowids.empty())
+        return {};
+    QVariantList ids;
+    ids.reserve(qsizetype(rowids.size()));
     for (qint64 id : rowids)
-        ids += QByteArray::number(id) + ',';
-    ids.back() = ']';
+        ids << id;
+    QString marks(qsizetype(rowids.size()) * 2 - 1, QLatin1Char(','));
+    for (qsizetype i = 0; i < marks.size(); i += 2)
+        marks[i] = QLatin1Char('?');
     QStringList names;
     const QList<QVariantList> read =
-        readRows(db, QStringLiteral("SELECT rowid, * FROM goods WHERE rowid IN (SELECT value FROM json_each(?))"),
-                 {QString::fromLatin1(ids)}, &names);
+        readRows(db, QStringLiteral("SELECT rowid, * FROM goods WHERE rowid IN (%1)").arg(marks), ids, &names);
     const QList<int> at = columnPositions(names);
     QHash<qint64, QVariantList> out;
     for (const QVariantList &r : read)

@@ -1,11 +1,13 @@
 #include "backdesk/shell/ui/backdeskstart.h"
 
 #include "backdesk/members/smsgateway.h"
+#include "backdesk/shell/backdeskini.h"
 #include "backdesk/shell/mainform.h"
 #include "backdesk/shell/newshopdialog.h"
 #include "backdesk/shell/workpage.h"
 #include "common/appdir.h"
 #include "common/messages.h"
+#include "store/engine.h"
 #include "common/ui/loginform.h"
 #include "store/store.h"
 
@@ -17,14 +19,15 @@ namespace backdesk {
 int runBackdesk()
 {
     QApplication::setApplicationDisplayName(QStringLiteral("禾青药店收银系统"));
-    const QString path = appDir() + QStringLiteral("db.mdb");
-    // A shop's first start: no store yet.
-    if (!offerNewStore(path))
+    const QString location = backdeskDataPath();
+    // A shop's first start: no store file yet (a server database is made
+    // a store by its first start).
+    if (!store::isServerLocation(location) && !offerNewStore(location))
         return 0;
     try {
-        store::dataModuleCreate(path);
+        store::dataModuleCreate(location);
     } catch (const StoreError &e) {
-        messages().warn(store::openErrorText(e), store::kOpenErrorCaption);
+        messages().warn(store::openErrorText(e, location), store::kOpenErrorCaption);
         return 1;
     }
     // Bound once; without it the text-message window says so when used.

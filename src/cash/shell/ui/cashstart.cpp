@@ -30,7 +30,7 @@ bool DataModuleCreate()
     try {
         store::open(path);
     } catch (const StoreError &e) {
-        messages().warn(store::openErrorText(e), store::kOpenErrorCaption);
+        messages().warn(store::openErrorText(e, path), store::kOpenErrorCaption);
         return false;
     }
     const std::optional<QString> name = signInCashier();

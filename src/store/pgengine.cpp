@@ -1,0 +1,400 @@
+// The server engine: a PostgreSQL database for a shop whose counters and
+// office sit on several PCs. The same tables as the file, with the same
+// checks refused by the server; every table answers to `rowid`.
+//
+// A writing action runs READ COMMITTED and first takes one store-wide
+// transaction lock, so that writing actions run one at a time exactly as
+// under SQLite's BEGIN IMMEDIATE: an action that reads a row and then writes
+// it (the receipt serial, split-unit stock, a member's points) sees every
+// action committed before it and is never interleaved with another writer.
+// No action is retried and none deadlocks; readers never wait. The actions
+// are short, a few milliseconds at most.
+#include "store/engine.h"
+#include "store/store.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVarLengthArray>
+#include <libpq-fe.h>
+#include <memory>
+
+namespace store {
+
+namespace {
+
+// The key of the store-wide writing lock (advisory locks are per database).
+constexpr qint64 kActionLock = 0x5048524d41435931;  // any constant
+
+PGconn *engineHandle(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(h.constData());
+}
+
+struct ResultFree {
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultFree>;
+
+struct OptionsFree {
+    void operator()(PQconninfoOption *o) const { PQconninfoFree(o); }
+};
+
+// libpq's conninfo quoting: single quotes, backslash escapes.
+QString quoteValue(const QString &v)
+{
+    QString out = v;
+    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
+
+// The location as libpq connection keywords, without a password: that comes
+// from ~/.pgpass or PGPASSFILE, never from a settings file.
+QString conninfoOf(const QString &location)
+{
+    char *err = nullptr;
+    std::unique_ptr<PQconninfoOption, OptionsFree> opts(PQconninfoParse(location.toUtf8().constData(), &err));
+    if (!opts) {
+        const QString text = err ? QString::fromUtf8(err).trimmed() : QStringLiteral("bad location");
+        PQfreemem(err);
+        throw StoreError(StoreError::Kind::Location, text);
+    }
+    QStringList parts;
+    bool timeout = false;
+    for (const PQconninfoOption *o = opts.get(); o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        const QString key = QString::fromLatin1(o->keyword);
+        if (key == u"password")
+            throw StoreError(StoreError::Kind::Location,
+                             QStringLiteral("the location must not carry a password; put it in ~/.pgpass"));
+        if (key == u"connect_timeout")
+            timeout = true;
+        parts << key + QLatin1Char('=') + quoteValue(QString::fromUtf8(o->val));
+    }
+    // A server that does not answer must not freeze the counter for minutes.
+    if (!timeout)
+        parts << QStringLiteral("connect_timeout=5");
+    return parts.join(QLatin1Char(' '));
+}
+
+// Why a connection could not be made, without relying on the wording of the
+// server's (translated) messages: no answer at all, the database missing
+// (another database of the same server lets us in), or the login refused.
+StoreError::Kind whyRefused(const QString &conninfo)
+{
+    const QByteArray ci = conninfo.toUtf8();
+    if (PQping(ci.constData()) != PQPING_OK)
+        return StoreError::Kind::Unreachable;
+    const QByteArray other = (conninfo + QStringLiteral(" dbname='template1'")).toUtf8();
+    PGconn *c = PQconnectdb(other.constData());
+    const bool in = PQstatus(c) == CONNECTION_OK;
+    PQfinish(c);
+    return in ? StoreError::Kind::NoDatabase : StoreError::Kind::Login;
+}
+
+void applySession(const QSqlDatabase &db)
+{
+    // Waits for another counter's action as SQLite's busy timeout does, then
+    // gives up with a busy error rather than freezing the window.
+    Sql::run(db, QStringLiteral("SET lock_timeout='10s'"));
+    Sql::run(db, QStringLiteral("SET client_min_messages=warning"));
+}
+
+QSqlDatabase openServer(const QString &location, const QString &connection)
+{
+    const QString conninfo = conninfoOf(location);
+    QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+    d.setConnectOptions(conninfo);
+    if (!d.open()) {
+        const QString text = d.lastError().text();
+        d = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connection);
+        throw StoreError(whyRefused(conninfo), text);
+    }
+    try {
+        applySession(d);
+    } catch (...) {
+        close(connection);
+        throw;
+    }
+    return d;
+}
+
+// Positional "?" values become libpq's $1, $2, ...; quoted text and names are
+// left alone.
+QByteArray numberedPlaceholders(const QString &statement)
+{
+    QString out;
+    out.reserve(statement.size() + 8);
+    int n = 0;
+    QChar quote;
+    for (const QChar c : statement) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?') {
+            out += QLatin1Char('$') + QString::number(++n);
+            continue;
+        }
+        out += c;
+    }
+    return out.toUtf8();
+}
+
+QByteArray paramText(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Bool: return v.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+    case QMetaType::Double:
+    case QMetaType::Float: return QByteArray::number(v.toDouble(), 'g', 17);
+    case QMetaType::QDate: return sqlDate(v.toDate()).toUtf8();
+    default: return v.toString().toUtf8();
+    }
+}
+
+// Type ids of the server's catalog for the results we read.
+enum : Oid { kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700 };
+
+class PgRow final : public RowView {
+public:
+    explicit PgRow(const PGresult *r) : m_r(r) {}
+    void setRow(int row) { m_row = row; }
+    int count() const override { return PQnfields(m_r); }
+    qint64 integer(int column) const override
+    {
+        if (PQgetisnull(m_r, m_row, column))
+            return 0;
+        return QByteArrayView(PQgetvalue(m_r, m_row, column)).toLongLong();
+    }
+    QByteArrayView utf8(int column) const override
+    {
+        if (PQgetisnull(m_r, m_row, column))
+            return {};
+        return QByteArrayView(PQgetvalue(m_r, m_row, column), PQgetlength(m_r, m_row, column));
+    }
+    QVariant value(int column) const override
+    {
+        if (PQgetisnull(m_r, m_row, column))
+            return {};
+        const QByteArrayView t(PQgetvalue(m_r, m_row, column), PQgetlength(m_r, m_row, column));
+        switch (PQftype(m_r, column)) {
+        case kInt2:
+        case kInt4:
+        case kInt8: return t.toLongLong();
+        case kBool: return qint64(t == "t" ? 1 : 0);
+        case kFloat4:
+        case kFloat8: return t.toDouble();
+        case kNumeric: {
+            // Sums of whole numbers come back as numeric: keep them whole.
+            bool ok = false;
+            const qint64 whole = t.toLongLong(&ok);
+            return ok ? QVariant(whole) : QVariant(t.toDouble());
+        }
+        default: return QString::fromUtf8(t);
+        }
+    }
+
+private:
+    const PGresult *m_r;
+    int m_row = 0;
+};
+
+const char *const kGoodsKeys[] = {
+    // A token that changes whenever a goods item's barcode, number or name
+    // may have changed, by whichever program or tool wrote it: the counter's
+    // finder keeps those keys in memory while the token stands.
+    "CREATE TABLE IF NOT EXISTS goods_keys(version BIGINT NOT NULL)",
+    "CREATE OR REPLACE FUNCTION goods_keys_renew() RETURNS trigger LANGUAGE plpgsql AS"
+    " $$BEGIN UPDATE goods_keys SET version=floor(random()*9007199254740991)::bigint; RETURN NULL; END$$",
+    "CREATE OR REPLACE TRIGGER tr_goods_keys_change AFTER INSERT OR DELETE OR TRUNCATE ON goods"
+    " FOR EACH STATEMENT EXECUTE FUNCTION goods_keys_renew()",
+    "CREATE OR REPLACE TRIGGER tr_goods_keys_update AFTER UPDATE OF barcode, goods_no, name ON goods"
+    " FOR EACH STATEMENT EXECUTE FUNCTION goods_keys_renew()",
+    "INSERT INTO goods_keys(version) SELECT floor(random()*9007199254740991)::bigint"
+    " WHERE NOT EXISTS(SELECT 1 FROM goods_keys)",
+};
+
+class PostgresEngine final : public Engine {
+public:
+    QString driver() const override { return QStringLiteral("QPSQL"); }
+    bool upgradable() const override { return false; }
+
+    QSqlDatabase connect(const QString &location, const QString &connection) const override
+    {
+        QSqlDatabase d = openServer(location, connection);
+        // An empty database is a store still to be made; anything else that
+        // lacks the store's tables is not a store.
+        try {
+            if (!hasAnyTable(d))
+                throw StoreError(StoreError::Kind::EmptyStore, QStringLiteral("the database holds no tables"));
+        } catch (...) {
+            close(connection);
+            throw;
+        }
+        return d;
+    }
+
+    QSqlDatabase connectEmpty(const QString &location, const QString &connection) const override
+    {
+        QSqlDatabase d = openServer(location, connection);
+        bool any = true;
+        try {
+            any = hasAnyTable(d);
+        } catch (...) {
+            close(connection);
+            throw;
+        }
+        if (any) {
+            close(connection);
+            throw StoreError(StoreError::Kind::Other, QStringLiteral("the database is not empty: ") + location);
+        }
+        return d;
+    }
+
+    // The whole make runs in one transaction of the server: a failure leaves
+    // the database empty.
+    void discardEmpty(const QString &) const override {}
+
+    // Names fold to lower case on the server; the shared statements write
+    // them in any case, unquoted.
+    QString quoted(const QString &name) const override { return Engine::quoted(name.toLower()); }
+    QString moneyColumn(const QString &col, const QString &def) const override
+    {
+        return quoted(col) + QStringLiteral(" BIGINT") + (def.isEmpty() ? QString() : QStringLiteral(" DEFAULT ") + def);
+    }
+    QString realColumn(const QString &col) const override { return quoted(col) + QStringLiteral(" DOUBLE PRECISION"); }
+    QString autoIdColumn(const QString &col) const override
+    {
+        return quoted(col) + QStringLiteral(" BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+    }
+    // `rowid`: the generated key where the table has one (as on SQLite, where
+    // it is an alias of it), else an identity column of its own.
+    QString createTable(const QString &name, const QStringList &cols, const QString &autoId) const override
+    {
+        // Last, so that an INSERT without a column list fills the table's
+        // own columns as on SQLite.
+        QStringList all = cols;
+        if (autoId.isEmpty())
+            all << QStringLiteral("rowid BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+        else
+            all << QStringLiteral("rowid BIGINT GENERATED ALWAYS AS (%1) STORED UNIQUE").arg(quoted(autoId));
+        return QStringLiteral("CREATE TABLE %1(%2)").arg(quoted(name), all.join(QLatin1Char(',')));
+    }
+
+    void ensureGoodsKeys(const QSqlDatabase &db) const override
+    {
+        // DDL takes table locks: run it only when something is missing, not
+        // at every counter's start.
+        Sql q(db, QStringLiteral("SELECT (SELECT count(*) FROM pg_trigger t"
+                                 " WHERE t.tgrelid=to_regclass('goods') AND t.tgname IN ('tr_goods_keys_change','tr_goods_keys_update')),"
+                                 " to_regclass('goods_keys') IS NOT NULL"));
+        q.exec();
+        if (q.next() && q.value(0).toInt() == 2 && q.value(1).toBool()) {
+            Sql row(db, QStringLiteral("SELECT 1 FROM goods_keys"));
+            if (row.exec().next())
+                return;
+        }
+        for (const char *s : kGoodsKeys)
+            Sql::run(db, QString::fromLatin1(s));
+    }
+
+    bool hasTable(const QSqlDatabase &db, const QString &name) const override
+    {
+        Sql q(db, QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname=current_schema() AND tablename=:n"));
+        q.bind(QStringLiteral(":n"), name.toLower()).exec();
+        return q.next();
+    }
+
+    void beginAction(const QSqlDatabase &db) const override
+    {
+        Sql::run(db, QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"));
+        try {
+            Sql::run(db, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kActionLock));
+        } catch (...) {
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    }
+
+    void forEachRow(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
+                    const std::function<void(const RowView &)> &row, QStringList *columns) const override
+    {
+        PGconn *c = engineHandle(db);
+        if (!c)
+            throw StoreError(StoreError::Kind::Other, QStringLiteral("not a connection of the PostgreSQL driver"));
+        const QByteArray sql = numberedPlaceholders(statement);
+        QList<QByteArray> texts;
+        QVarLengthArray<const char *, 8> params;
+        texts.reserve(values.size());
+        for (const QVariant &v : values) {
+            if (v.isNull()) {
+                params.append(nullptr);
+            } else {
+                texts << paramText(v);
+                params.append(texts.last().constData());
+            }
+        }
+        Result r(PQexecParams(c, sql.constData(), int(params.size()), nullptr, params.data(), nullptr, nullptr, 0));
+        const ExecStatusType st = PQresultStatus(r.get());
+        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
+            const char *state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+            const QString text = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+            StoreError::Kind kind = storeErrorKind(QString::fromLatin1(state ? state : ""), text);
+            if (PQstatus(c) != CONNECTION_OK)
+                kind = StoreError::Kind::Unreachable;
+            throw StoreError(kind, text);
+        }
+        if (columns) {
+            columns->clear();
+            for (int i = 0; i < PQnfields(r.get()); ++i)
+                *columns << QString::fromUtf8(PQfname(r.get(), i));
+        }
+        PgRow view(r.get());
+        const int n = PQntuples(r.get());
+        for (int i = 0; i < n; ++i) {
+            view.setRow(i);
+            row(view);
+        }
+    }
+
+    void snapshot(const QSqlDatabase &, const QString &) const override
+    {
+        throw StoreError(StoreError::Kind::Other, QStringLiteral("no snapshot of a server store yet"));
+    }
+
+    bool reconnect(const QSqlDatabase &db) const override
+    {
+        PGconn *c = engineHandle(db);
+        if (c && PQstatus(c) == CONNECTION_OK)
+            return false;
+        QSqlDatabase d = db;
+        d.close();
+        if (!d.open())
+            throw StoreError(StoreError::Kind::Unreachable, d.lastError().text());
+        applySession(d);
+        return true;
+    }
+
+private:
+    static bool hasAnyTable(const QSqlDatabase &db)
+    {
+        Sql q(db, QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname=current_schema() LIMIT 1"));
+        return q.exec().next();
+    }
+};
+
+}  // namespace
+
+const Engine &postgresEngine()
+{
+    static const PostgresEngine e;
+    return e;
+}
+
+}  // namespace store

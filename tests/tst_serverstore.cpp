@@ -1,0 +1,208 @@
+// The store on a database server: what a shop on several PCs meets. Runs
+// only against the test server (the _pg run); skipped on its own.
+#include "common/password.h"
+#include "store/engine.h"
+#include "store/store.h"
+#include "support/testsupport.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryFile>
+#include <QTest>
+
+namespace {
+
+QString serverDir()
+{
+    // host=... of the test server's URI
+    const QString uri = qEnvironmentVariable("PHARMACY_TEST_PG");
+    const qsizetype at = uri.indexOf(QStringLiteral("host="));
+    return uri.mid(at + 5).section(QLatin1Char('&'), 0, 0);
+}
+
+StoreError::Kind openKind(const QString &location)
+{
+    try {
+        store::open(location, QStringLiteral("probe"));
+    } catch (const StoreError &e) {
+        return e.kind();
+    }
+    store::close(QStringLiteral("probe"));
+    return StoreError::Kind::Other;
+}
+
+}  // namespace
+
+class TestServerStore : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        if (!TestStore::onServer())
+            QSKIP("needs the test server");
+    }
+
+    // Each bad location gets its own Chinese message at start, never a crash.
+    void badLocations_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("passwords");
+        const QString dir = serverDir();
+        QTest::newRow("server down") << QStringLiteral("postgresql:///pharmacy_tests?host=/nonexistent/socket&user=postgres")
+                                     << int(StoreError::Kind::Unreachable)
+                                     << QStringLiteral("无法连接数据库服务器！请检查网络连接和服务器是否已开启。") << QString();
+        QTest::newRow("wrong password") << QStringLiteral("postgresql://pwuser@/pharmacy_tests?host=%1").arg(dir)
+                                        << int(StoreError::Kind::Login)
+                                        << QStringLiteral("数据库服务器拒绝登录！请检查用户名和密码文件（.pgpass）。")
+                                        << QStringLiteral("*:*:*:pwuser:wrong\n");
+        QTest::newRow("no such database") << QStringLiteral("postgresql:///no_such_db?host=%1&user=postgres").arg(dir)
+                                          << int(StoreError::Kind::NoDatabase)
+                                          << QStringLiteral("数据库服务器上没有指定的数据库！请检查数据路径。") << QString();
+        QTest::newRow("password in the location")
+            << QStringLiteral("postgresql://pwuser:right@/pharmacy_tests?host=%1").arg(dir) << int(StoreError::Kind::Location)
+            << QStringLiteral("数据路径中不能写密码！请把密码写入密码文件（.pgpass）。") << QString();
+    }
+    void badLocations()
+    {
+        QFETCH(QString, location);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        QFETCH(QString, passwords);
+        QTemporaryFile pass;
+        if (!passwords.isEmpty()) {
+            QVERIFY(pass.open());
+            pass.write(passwords.toUtf8());
+            pass.close();
+            pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+            qputenv("PGPASSFILE", QFile::encodeName(pass.fileName()));
+        }
+        try {
+            store::dataModuleCreate(location, QStringLiteral("probe"));
+            QFAIL("opened");
+        } catch (const StoreError &e) {
+            qunsetenv("PGPASSFILE");
+            QCOMPARE(int(e.kind()), kind);
+            QCOMPARE(store::openErrorText(e, location), message);
+        }
+        QVERIFY(!QSqlDatabase::contains(QStringLiteral("probe")));
+    }
+
+    // The password comes from the password file, and the first start on an
+    // empty database makes the store; a database with other tables is not
+    // a store and is left alone.
+    void firstStartMakesTheStore()
+    {
+        TestStore::serverExec(QStringLiteral("DROP SCHEMA IF EXISTS first_start CASCADE"));
+        TestStore::serverExec(QStringLiteral("CREATE SCHEMA first_start AUTHORIZATION pwuser"));
+        QTemporaryFile pass;
+        QVERIFY(pass.open());
+        pass.write("*:*:*:pwuser:right\n");
+        pass.close();
+        pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        qputenv("PGPASSFILE", QFile::encodeName(pass.fileName()));
+        const QString location = QStringLiteral("postgresql://pwuser@/pharmacy_tests?host=%1&options=-csearch_path%3Dfirst_start")
+                                     .arg(serverDir());
+        QSqlDatabase db = store::dataModuleCreate(location, QStringLiteral("first"));
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("select pass from seller where seller='admin' and admin=1")) && q.next());
+        QVERIFY(CheckPassword(QString(), q.value(0).toString()));
+        q = QSqlQuery();
+        db = QSqlDatabase();
+        store::close(QStringLiteral("first"));
+        // The second start opens what the first made.
+        store::open(location, QStringLiteral("first"));
+        store::close(QStringLiteral("first"));
+        qunsetenv("PGPASSFILE");
+        TestStore::serverExec(QStringLiteral("DROP SCHEMA first_start CASCADE"));
+
+        TestStore::serverExec(QStringLiteral("DROP SCHEMA IF EXISTS not_a_store CASCADE"));
+        TestStore::serverExec(QStringLiteral("CREATE SCHEMA not_a_store"));
+        TestStore::serverExec(QStringLiteral("CREATE TABLE not_a_store.other(x int)"));
+        const QString other = TestStore::serverLocation(QStringLiteral("not_a_store"));
+        try {
+            store::dataModuleCreate(other, QStringLiteral("probe"));
+            QFAIL("opened");
+        } catch (const StoreError &e) {
+            QCOMPARE(e.kind(), StoreError::Kind::NotAStore);
+            QCOMPARE(store::openErrorText(e, other), QStringLiteral("指定的数据库不是本系统的数据库！请检查数据路径。"));
+        }
+        QCOMPARE(openKind(other), StoreError::Kind::NotAStore);
+        TestStore::serverExec(QStringLiteral("DROP SCHEMA not_a_store CASCADE"));
+    }
+
+    // Counters on separate connections ringing up at the same moment: no
+    // stock movement lost, no serial shared, no receipt without its lines.
+    void countersAtOnce()
+    {
+        TestStore s;
+        s.exec(QStringLiteral("insert into goods(barcode,name,bamount,samount,btos,sold) values('W1','整盒',1000,0,0,0)"));
+        s.exec(QStringLiteral("insert into goods(barcode,name,bamount,samount,btos,sold) values('S1','拆零',1000,0,10,0)"));
+        s.exec(QStringLiteral("insert into member(card_id,addup,buy_times) values('M1',0,0)"));
+        s.exec(QStringLiteral("insert into sales(sales_No,sales_name,amount) values('01','王',0)"));
+        const int workers = 6;
+        const int sales = 15;
+        const QString worker = QCoreApplication::applicationDirPath() + QStringLiteral("/saleworker");
+        QList<QProcess *> running;
+        for (int i = 0; i < workers; ++i) {
+            auto *p = new QProcess(this);
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(worker, {s.location(), QString::number(sales)});
+            running << p;
+        }
+        for (QProcess *p : running) {
+            QVERIFY(p->waitForFinished(120000));
+            QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p->exitCode(), 0);
+            delete p;
+        }
+        const int n = workers * sales;
+        QCOMPARE(s.scalar(QStringLiteral("select count(*) from orderlist")).toInt(), n);
+        QCOMPARE(s.scalar(QStringLiteral("select count(distinct order_id) from orderlist")).toInt(), n);
+        QCOMPARE(s.scalar(QStringLiteral("select count(*) from orderlist o where (select count(*) from order_detail d"
+                                         " where d.order_id=o.order_id)<>2")).toInt(), 0);
+        QCOMPARE(s.scalar(QStringLiteral("select count(*) from order_detail")).toInt(), 2 * n);
+        QCOMPARE(s.scalar(QStringLiteral("select bamount from goods where barcode='W1'")).toInt(), 1000 - n);
+        QCOMPARE(s.scalar(QStringLiteral("select sold from goods where barcode='W1'")).toInt(), n);
+        // Two loose units per sale out of boxes of ten.
+        QCOMPARE(s.scalar(QStringLiteral("select bamount*10+samount from goods where barcode='S1'")).toInt(), 10000 - 2 * n);
+        QCOMPARE(s.scalar(QStringLiteral("select buy_times from member where card_id='M1'")).toInt(), n);
+        QCOMPARE(s.scalar(QStringLiteral("select amount from sales where sales_id=1")).toLongLong(), qint64(n) * 200000);
+    }
+
+    // A connection the server dropped between actions is opened again by the
+    // next action; one dropped inside an action leaves nothing half written.
+    void lostConnection()
+    {
+        TestStore s;
+        s.exec(QStringLiteral("insert into class values('A')"));
+        const auto dropConnection = [&s] {
+            const QString pid = s.scalar(QStringLiteral("select pg_backend_pid()")).toString();
+            TestStore::serverExec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid.toInt()));
+        };
+        dropConnection();
+        {
+            Transaction tx(s.db());
+            Sql(s.db(), QStringLiteral("insert into class values('B')")).exec();
+            tx.commit();
+        }
+        QCOMPARE(readRows(s.db(), QStringLiteral("select count(*) from class")).value(0).value(0).toInt(), 2);
+
+        try {
+            Transaction tx(s.db());
+            Sql(s.db(), QStringLiteral("insert into class values('C')")).exec();
+            dropConnection();
+            Sql(s.db(), QStringLiteral("insert into class values('D')")).exec();
+            tx.commit();
+            QFAIL("committed on a lost connection");
+        } catch (const StoreError &e) {
+            QCOMPARE(e.kind(), StoreError::Kind::Unreachable);
+        }
+        QCOMPARE(readRows(s.db(), QStringLiteral("select count(*) from class")).value(0).value(0).toInt(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerStore)
+#include "tst_serverstore.moc"
