@@ -342,7 +342,7 @@ private slots:
         s.msgs.answers = {Messages::Answer::Yes};
         d.press("bsSkinSpeedButton19");
         QCOMPARE(s.msgs.last(), QStringLiteral("是否确认删除销售人员：李四"));
-        QCOMPARE(s.scalar(QStringLiteral("select group_concat(sales_No) from sales")).toString(), QStringLiteral("01"));
+        QCOMPARE(s.joined(QStringLiteral("select sales_No from sales order by rowid")), QStringLiteral("01"));
     }
 };
 

@@ -228,7 +228,8 @@ private slots:
         RecordSale(ts.db(), r, kNow);
         QCOMPARE(ts.scalar(u"SELECT card_id FROM orderlist"_s).toString(), QString());
         QCOMPARE(ts.scalar(u"SELECT Sales_id FROM orderlist"_s).toInt(), -1);
-        QCOMPARE(ts.scalar(u"SELECT addup||'/'||buy_times||'/'||discount FROM member"_s).toString(), u"30.0/0/100"_s);
+        QCOMPARE(readRows(ts.db(), u"SELECT addup,buy_times,discount FROM member"_s),
+                 (QList<QVariantList>{{30.0, qint64(0), qint64(100)}}));
     }
 
     // Two sales in one second, and ten years apart to the second: each gets
@@ -303,25 +304,26 @@ private slots:
     void failureWritesNothing_data()
     {
         QTest::addColumn<QString>("trigger");
-        QTest::newRow("salesperson") << u"BEFORE UPDATE ON sales"_s;
-        QTest::newRow("last stock line") << u"BEFORE UPDATE ON goods WHEN new.barcode='S'"_s;
-        QTest::newRow("second detail") << u"BEFORE INSERT ON order_detail WHEN new.barcode='S'"_s;
+        QTest::addColumn<QString>("condition");
+        QTest::newRow("salesperson") << u"BEFORE UPDATE ON sales"_s << QString();
+        QTest::newRow("last stock line") << u"BEFORE UPDATE ON goods"_s << u"new.barcode='S'"_s;
+        QTest::newRow("second detail") << u"BEFORE INSERT ON order_detail"_s << u"new.barcode='S'"_s;
     }
     void failureWritesNothing()
     {
         QFETCH(QString, trigger);
+        QFETCH(QString, condition);
         TestStore ts;
         stockFixture(ts);
         insertMember(ts.db(), {.cardId = u"C1"_s, .addup = 30});
         ts.exec(u"INSERT INTO sales(sales_No,amount) VALUES('01',0)"_s);
-        ts.exec(u"CREATE TRIGGER boom %1 BEGIN SELECT RAISE(ABORT,'injected'); END"_s.arg(trigger));
+        ts.refuseRows(trigger, u"injected"_s, condition);
         auto snapshot = [&ts] {
-            return ts.scalar(u"SELECT (SELECT count(*) FROM orderlist)||'/'||(SELECT count(*) FROM order_detail)||'/'||"
-                             "(SELECT group_concat(addup||','||buy_times) FROM member)||'/'||(SELECT amount FROM sales)||'/'||"
-                             "(SELECT group_concat(bamount||','||samount||','||sold) FROM goods)"_s)
-                .toString();
+            return readRows(ts.db(), u"SELECT (SELECT count(*) FROM orderlist),(SELECT count(*) FROM order_detail),"
+                                     "addup,buy_times,(SELECT amount FROM sales) FROM member"_s)
+                 + readRows(ts.db(), u"SELECT bamount,samount,sold FROM goods ORDER BY barcode"_s);
         };
-        const QString before = snapshot();
+        const QList<QVariantList> before = snapshot();
         SaleRecord r;
         r.lines = {line(u"W"_s, 2, "20.00"), line(u"S"_s, 4, "10.00", true)};
         r.cardNo = u"C1"_s;
@@ -330,7 +332,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(StoreError, RecordSale(ts.db(), r, kNow));
         QCOMPARE(snapshot(), before);
         // The store is usable at once: no transaction was left open.
-        ts.exec(u"DROP TRIGGER boom"_s);
+        ts.stopRefusing(trigger);
         RecordSale(ts.db(), r, kNow);
         QCOMPARE(ts.scalar(u"SELECT count(*) FROM order_detail"_s).toInt(), 2);
     }
@@ -379,7 +381,7 @@ private slots:
             auto *p = new QProcess(this);
             p->setProcessChannelMode(QProcess::ForwardedChannels);
             p->start(QCoreApplication::applicationFilePath(),
-                     {u"--hammer"_s, ts.path(), QString::number(perCounter)});
+                     {u"--hammer"_s, ts.location(), QString::number(perCounter)});
             counters << p;
         }
         for (QProcess *p : counters) {
@@ -402,7 +404,8 @@ private slots:
         QCOMPARE(goodsInt(ts, u"S"_s, "sold"), sold);
         QCOMPARE(ts.scalar(u"SELECT count(DISTINCT order_id) FROM orderlist"_s).toInt(), sales);
         QCOMPARE(ts.scalar(u"SELECT count(*) FROM order_detail"_s).toInt(), 2 * sales);
-        QCOMPARE(ts.scalar(u"SELECT min(length(order_id))||max(length(order_id)) FROM orderlist"_s).toString(), u"1111"_s);
+        QCOMPARE(readRows(ts.db(), u"SELECT min(length(order_id)),max(length(order_id)) FROM orderlist"_s),
+                 (QList<QVariantList>{{qint64(11), qint64(11)}}));
     }
 
     void receipts_data()

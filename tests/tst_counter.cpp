@@ -821,7 +821,7 @@ private slots:
         QCOMPARE(c.scalar(u"SELECT order_id||'/'||card_id||'/'||total_money||'/'||seller||'/'||date FROM orderlist"_s)
                      .toString(),
                  u"40305140709/8002/180000/小王/2024-03-05"_s);
-        QCOMPARE(c.scalar(u"SELECT group_concat(barcode||'x'||amount||'='||subtotal) FROM order_detail"_s).toString(),
+        QCOMPARE(c.ts.joined(u"SELECT barcode||'x'||amount||'='||subtotal FROM order_detail ORDER BY rowid"_s),
                  u"6901x2=180000"_s);
         QCOMPARE(c.scalar(u"SELECT addup||'/'||buy_times||'/'||discount FROM member WHERE card_id='8002'"_s).toString(),
                  u"28.0/1/90"_s);
@@ -901,7 +901,7 @@ private slots:
     {
         Counter c;
         c.open();
-        c.ts.exec(u"CREATE TRIGGER boom BEFORE UPDATE ON goods BEGIN SELECT RAISE(ABORT,'disk full'); END"_s);
+        c.ts.refuseRows(u"BEFORE UPDATE ON goods"_s, u"disk full"_s);
         c.scan(u"6901"_s);
         c.attach(u"8002"_s);
         c.tender(u"10"_s);
@@ -912,7 +912,7 @@ private slots:
         QCOMPARE(c.lines(), QStringList{u"6901|90|1|￥9.00"_s});
         QVERIFY(child<QPushButton>(c.w.get(), u"printBtn"_s)->isEnabled());
         QVERIFY(!QFile::exists(c.ts.dir() + u"output.txt"_s) || readFile(c.ts.dir() + u"output.txt"_s).isEmpty());
-        c.ts.exec(u"DROP TRIGGER boom"_s);
+        c.ts.stopRefusing(u"BEFORE UPDATE ON goods"_s);
         QTest::keyClick(c.barcode(), Qt::Key_PageDown);
         QCOMPARE(c.ts.msgs.last(), u"处理完毕，等待下一位顾客"_s);
         QCOMPARE(c.scalar(u"SELECT count(*) FROM order_detail"_s).toInt(), 1);

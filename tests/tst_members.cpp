@@ -246,9 +246,9 @@ private slots:
         TestStore s;
         s.exec(QStringLiteral("INSERT INTO member(card_id,status) VALUES('1',1),('2',0),('3',1)"));
         toggleAllStatus(s.db());
-        QCOMPARE(s.scalar(QStringLiteral("SELECT group_concat(status) FROM member")).toString(), QStringLiteral("0,1,0"));
+        QCOMPARE(s.joined(QStringLiteral("SELECT status FROM member ORDER BY rowid")), QStringLiteral("0,1,0"));
         toggleAllStatus(s.db());
-        QCOMPARE(s.scalar(QStringLiteral("SELECT group_concat(status) FROM member")).toString(), QStringLiteral("1,0,1"));
+        QCOMPARE(s.joined(QStringLiteral("SELECT status FROM member ORDER BY rowid")), QStringLiteral("1,0,1"));
     }
 
     void singleEntryAndTypes()
@@ -396,8 +396,7 @@ private slots:
         QCOMPARE(DiscountForPoints(s.db(), 499), 100);
 
         // A store failure half-way leaves the tiers and the policy as they were.
-        s.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON discount WHEN NEW.jifen=666"
-                              " BEGIN SELECT RAISE(ABORT,'refused'); END"));
+        s.refuseRows(QStringLiteral("BEFORE INSERT ON discount"), QStringLiteral("refused"), QStringLiteral("NEW.jifen=666"));
         QVERIFY_THROWS_EXCEPTION(StoreError, saveTiers(s.db(), {{100, 95}, {666, 50}}, false));
         QCOMPARE(loadTiers(s.db()).size(), 2);
         QCOMPARE(loadTiers(s.db()).last().rate, 90);
@@ -543,14 +542,14 @@ private slots:
         s.msgs.answers = {Messages::Answer::No};
         clickTitle(v, Status);
         QCOMPARE(s.msgs.last(), u"是否全部改变状态？"_s);
-        QCOMPARE(s.scalar(u"SELECT group_concat(status) FROM member"_s).toString(), u"1,0,1"_s);
+        QCOMPARE(s.joined(u"SELECT status FROM member ORDER BY rowid"_s), u"1,0,1"_s);
         clickTitle(v, Name);
         QCOMPARE(s.msgs.shown.size(), 1);
         clickTitle(v, Status);
-        QCOMPARE(s.scalar(u"SELECT group_concat(status) FROM member"_s).toString(), u"0,1,0"_s);
+        QCOMPARE(s.joined(u"SELECT status FROM member ORDER BY rowid"_s), u"0,1,0"_s);
         QCOMPARE(model->data(model->index(0, Status), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
         clickTitle(v, Status);
-        QCOMPARE(s.scalar(u"SELECT group_concat(status) FROM member"_s).toString(), u"1,0,1"_s);
+        QCOMPARE(s.joined(u"SELECT status FROM member ORDER BY rowid"_s), u"1,0,1"_s);
 
         // Read-only until switched; then typing into a cell edits it and leaving the row stores it.
         v->setFocus();
@@ -718,8 +717,7 @@ private slots:
         s.msgs.clear();
         QTest::mouseClick(make, Qt::LeftButton);
         QCOMPARE(s.msgs.texts(), QStringList{u"编号重复，请重新设置"_s});
-        QCOMPARE(s.scalar(u"SELECT group_concat(card_id) FROM (SELECT card_id FROM member"
-                           " WHERE length(card_id)=4 ORDER BY rowid)"_s).toString(),
+        QCOMPARE(s.joined(u"SELECT card_id FROM member WHERE length(card_id)=4 ORDER BY rowid"_s),
                  u"AB88,AB85,AB86,AB87"_s);
     }
 
@@ -741,7 +739,7 @@ private slots:
         QTest::keyClick(child<QCheckBox>(w, "bsSkinDBCheckRadioBox1"), Qt::Key_Space);
         QTest::mouseClick(child<QPushButton>(w, "bsSkinSpeedButton10"), Qt::LeftButton);
         QCOMPARE(s.msgs.last(), u"设置保存成功"_s);
-        QCOMPARE(s.scalar(u"SELECT group_concat(jifen||':'||discount_rate) FROM discount"_s).toString(), u"100:95,500:90"_s);
+        QCOMPARE(s.joined(u"SELECT jifen||':'||discount_rate FROM discount ORDER BY rowid"_s), u"100:95,500:90"_s);
         QCOMPARE(s.scalar(u"SELECT discount_policy FROM setting"_s).toInt(), 1);
 
         w.hide();

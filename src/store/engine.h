@@ -71,6 +71,12 @@ public:
     // answer. A file connection is never lost.
     virtual bool reconnect(const QSqlDatabase &) const { return false; }
 
+    // Whether one failed statement spoils the whole transaction (the server
+    // does; SQLite undoes the statement only). Then each statement of an
+    // action runs under a savepoint, so that an action may go on past a
+    // refused row as it does on SQLite.
+    virtual bool failedStatementSpoilsAction() const { return false; }
+
     // See ::forEachRow.
     virtual void forEachRow(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
                             const std::function<void(const RowView &)> &row, QStringList *columns) const = 0;

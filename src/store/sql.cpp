@@ -2,7 +2,9 @@
 
 #include "store/engine.h"
 
+#include <QHash>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 
 StoreError::Kind storeErrorKind(const QString &code, const QString &text)
@@ -48,6 +50,13 @@ QSet<QString> &inAction()
     return names;
 }
 
+// Actions whose statements each run under a savepoint, by their driver.
+QHash<const QSqlDriver *, QSqlDatabase> &savepointed()
+{
+    static QHash<const QSqlDriver *, QSqlDatabase> actions;
+    return actions;
+}
+
 }  // namespace
 
 Sql::Sql(const QSqlDatabase &db, const QString &statement) : m_q(db), m_statement(statement)
@@ -79,8 +88,20 @@ Sql &Sql::bind(const QString &placeholder, QDate value)
 
 Sql &Sql::exec()
 {
-    if (!m_q.exec())
-        throwStoreError(m_q.lastError());
+    const auto action = savepointed().constFind(m_q.driver());
+    if (action == savepointed().cend()) {
+        if (!m_q.exec())
+            throwStoreError(m_q.lastError());
+        return *this;
+    }
+    const QSqlDatabase db = action.value();
+    Sql::run(db, QStringLiteral("SAVEPOINT statement"));
+    if (!m_q.exec()) {
+        const QSqlError err = m_q.lastError();
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT statement"));
+        throwStoreError(err);
+    }
+    Sql::run(db, QStringLiteral("RELEASE SAVEPOINT statement"));
     return *this;
 }
 
@@ -143,12 +164,15 @@ Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
     }
     m_open = true;
     inAction().insert(m_db.connectionName());
+    if (e.failedStatementSpoilsAction())
+        savepointed().insert(m_db.driver(), m_db);
 }
 
 Transaction::~Transaction()
 {
     if (m_open) {
         inAction().remove(m_db.connectionName());
+        savepointed().remove(m_db.driver());
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("ROLLBACK"));
     }
@@ -159,6 +183,7 @@ void Transaction::commit()
     Sql::run(m_db, QStringLiteral("COMMIT"));
     m_open = false;
     inAction().remove(m_db.connectionName());
+    savepointed().remove(m_db.driver());
 }
 
 QString sqlDate(QDate d)

@@ -101,6 +101,30 @@ TestStore::~TestStore()
         serverExec(QStringLiteral("DROP SCHEMA ") + m_schema + QStringLiteral(" CASCADE"));
 }
 
+void TestStore::refuseRows(const QString &when, const QString &message, const QString &condition) const
+{
+    const QString quotedMessage = QLatin1Char('\'') + QString(message).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    if (!onServer()) {
+        exec(QStringLiteral("CREATE TRIGGER refuse_rows %1%2 BEGIN SELECT RAISE(ABORT,%3); END")
+                 .arg(when, condition.isEmpty() ? QString() : QStringLiteral(" WHEN ") + condition, quotedMessage));
+        return;
+    }
+    exec(QStringLiteral("CREATE FUNCTION refuse_rows() RETURNS trigger LANGUAGE plpgsql AS"
+                        " $$BEGIN RAISE EXCEPTION %1; END$$").arg(quotedMessage));
+    exec(QStringLiteral("CREATE TRIGGER refuse_rows %1 FOR EACH ROW%2 EXECUTE FUNCTION refuse_rows()")
+             .arg(when, condition.isEmpty() ? QString() : QStringLiteral(" WHEN (") + condition + QLatin1Char(')')));
+}
+
+void TestStore::stopRefusing(const QString &when) const
+{
+    if (!onServer()) {
+        exec(QStringLiteral("DROP TRIGGER refuse_rows"));
+        return;
+    }
+    exec(QStringLiteral("DROP TRIGGER refuse_rows ON ") + when.section(QLatin1Char(' '), -1));
+    exec(QStringLiteral("DROP FUNCTION refuse_rows()"));
+}
+
 QSqlDatabase TestStore::db() const
 {
     return store::db();
@@ -111,6 +135,14 @@ void TestStore::exec(const QString &statement) const
     QSqlQuery q(db());
     if (!q.exec(statement))
         qFatal("%s: %s", qPrintable(statement), qPrintable(q.lastError().text()));
+}
+
+QString TestStore::joined(const QString &statement) const
+{
+    QStringList out;
+    for (const QVariantList &r : readRows(db(), statement))
+        out << r.value(0).toString();
+    return out.join(QLatin1Char(','));
 }
 
 QVariant TestStore::scalar(const QString &statement) const

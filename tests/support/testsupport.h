@@ -51,9 +51,16 @@ public:
     // What store::open takes: path(), or the server URI.
     QString location() const { return m_location; }
     QSqlDatabase db() const;
+    // From now on the store refuses, with `message`, each row that `when`
+    // names ("BEFORE UPDATE ON goods"), or only those where `condition`
+    // (on NEW) holds: a store failure in the middle of an action.
+    void refuseRows(const QString &when, const QString &message, const QString &condition = {}) const;
+    void stopRefusing(const QString &when) const;
     // Runs a statement, failing the test on error.
     void exec(const QString &statement) const;
     QVariant scalar(const QString &statement) const;
+    // The first column of every row, as text joined by ",".
+    QString joined(const QString &statement) const;
     ScriptedMessages msgs;
 
 private:

@@ -149,7 +149,7 @@ std::optional<Money> weightedAverageCost(int onHand, Money onHandCost, qint64 qu
 void insertGoods(const QSqlDatabase &db, const StockInEntry &e, QDate today)
 {
     Sql q(db, QStringLiteral(
-                  "INSERT INTO goods(barcode,name,costprice,price,price2,bamount,class_name,goods_no,in_date,[size],remark,"
+                  "INSERT INTO goods(barcode,name,costprice,price,price2,bamount,class_name,goods_no,in_date,size,remark,"
                   "ifdis,ifaddup,pihao,piwen,youxiaoqi,changjia,bunit,sunit,sprice,btos)"
                   " VALUES(:barcode,:name,:costprice,:price,:price2,:bamount,:class_name,:goods_no,:in_date,:size,:remark,"
                   ":ifdis,:ifaddup,:pihao,:piwen,:youxiaoqi,:changjia,:bunit,:sunit,:sprice,:btos)"));
@@ -172,7 +172,7 @@ void restockGoods(const QSqlDatabase &db, const QString &storedBarcode, const St
         {"goods_no", e.goodsNo},
         {"in_date", date(today)},
         {"remark", e.remark},
-        {"[size]", e.size},
+        {"size", e.size},
         {"ifdis", e.ifdis ? 1 : 0},
         {"ifaddup", e.ifaddup ? 1 : 0},
         {"pihao", e.pihao},
