@@ -162,7 +162,7 @@ private slots:
                                                 << "“库存”超出范围，须在 -32768 到 32767 之间。";
         QTest::newRow("category too long") << u"UPDATE goods SET class_name='一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一'"_s
                                            << "“类别”太长，最多 30 个字。";
-        QTest::newRow("name too long") << u"UPDATE goods SET name=printf('%.51c','x')"_s
+        QTest::newRow("name too long") << u"UPDATE goods SET name='%1'"_s.arg(QString(51, u'x'))
                                        << "“药品名称”太长，最多 50 个字。";
         QTest::newRow("no code") << u"INSERT INTO goods(name) VALUES('x')"_s << u"条码不能为空。"_s;
     }

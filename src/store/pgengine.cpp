@@ -265,6 +265,21 @@ public:
     // Names fold to lower case on the server; the shared statements write
     // them in any case, unquoted.
     QString quoted(const QString &name) const override { return Engine::quoted(name.toLower()); }
+    // Each check is named after its column, so that the server's refusal
+    // names the column as SQLite's does.
+    QString textColumn(const QString &col, int width, bool notNull) const override
+    {
+        return named(col, Engine::textColumn(col, width, notNull));
+    }
+    QString shortIntColumn(const QString &col, const QString &def) const override
+    {
+        return named(col, Engine::shortIntColumn(col, def));
+    }
+    QString longIntColumn(const QString &col, const QString &def) const override
+    {
+        return named(col, Engine::longIntColumn(col, def));
+    }
+    QString yesNoColumn(const QString &col, bool def) const override { return named(col, Engine::yesNoColumn(col, def)); }
     QString moneyColumn(const QString &col, const QString &def) const override
     {
         return quoted(col) + QStringLiteral(" BIGINT") + (def.isEmpty() ? QString() : QStringLiteral(" DEFAULT ") + def);
@@ -383,6 +398,15 @@ public:
     }
 
 private:
+    QString named(const QString &col, const QString &definition) const
+    {
+        QString out = definition;
+        const qsizetype at = out.lastIndexOf(QStringLiteral(" CHECK("));
+        if (at >= 0)
+            out.insert(at, QStringLiteral(" CONSTRAINT ") + quoted(col));
+        return out;
+    }
+
     static bool hasAnyTable(const QSqlDatabase &db)
     {
         Sql q(db, QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname=current_schema() LIMIT 1"));

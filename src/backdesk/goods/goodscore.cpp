@@ -265,7 +265,7 @@ QString goodsErrorText(const StoreError &e, const QString &barcode)
     case StoreError::Kind::Unique:
         return QStringLiteral("条码“%1”已存在，药品编号不得重复。").arg(barcode);
     case StoreError::Kind::Constraint:
-        if (t.contains(u"NOT NULL") && field && QLatin1String(field->name) == QLatin1String("barcode"))
+        if ((t.contains(u"NOT NULL") || t.contains(u"not-null")) && field && QLatin1String(field->name) == QLatin1String("barcode"))
             return QStringLiteral("条码不能为空。");
         if (field && field->kind == FieldKind::Text)
             return QStringLiteral("“%1”太长，最多 %2 个字。").arg(caption).arg(field->width);
