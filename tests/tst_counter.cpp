@@ -823,8 +823,8 @@ private slots:
                  u"40305140709/8002/180000/小王/2024-03-05"_s);
         QCOMPARE(c.ts.joined(u"SELECT barcode||'x'||amount||'='||subtotal FROM order_detail ORDER BY rowid"_s),
                  u"6901x2=180000"_s);
-        QCOMPARE(c.scalar(u"SELECT addup||'/'||buy_times||'/'||discount FROM member WHERE card_id='8002'"_s).toString(),
-                 u"28.0/1/90"_s);
+        QCOMPARE(readRows(c.ts.db(), u"SELECT addup,buy_times,discount FROM member WHERE card_id='8002'"_s),
+                 (QList<QVariantList>{{28.0, qint64(1), qint64(90)}}));
         QCOMPARE(c.scalar(u"SELECT bamount||'/'||sold FROM goods WHERE barcode='6901'"_s).toString(), u"48/2"_s);
         // The receipt went to the port, drawer pulse first.
         const QByteArray receipt = readFile(c.ts.dir() + u"output.txt"_s);
@@ -908,7 +908,8 @@ private slots:
         QTest::keyClick(c.barcode(), Qt::Key_PageDown);
         QCOMPARE(c.ts.msgs.last(), u"结算失败，本单没有保存，请重试。\ndisk full"_s);
         QCOMPARE(c.scalar(u"SELECT (SELECT count(*) FROM orderlist)+(SELECT count(*) FROM order_detail)"_s).toInt(), 0);
-        QCOMPARE(c.scalar(u"SELECT addup||'/'||buy_times FROM member WHERE card_id='8002'"_s).toString(), u"10.0/0"_s);
+        QCOMPARE(readRows(c.ts.db(), u"SELECT addup,buy_times FROM member WHERE card_id='8002'"_s),
+                 (QList<QVariantList>{{10.0, qint64(0)}}));
         QCOMPARE(c.lines(), QStringList{u"6901|90|1|￥9.00"_s});
         QVERIFY(child<QPushButton>(c.w.get(), u"printBtn"_s)->isEnabled());
         QVERIFY(!QFile::exists(c.ts.dir() + u"output.txt"_s) || readFile(c.ts.dir() + u"output.txt"_s).isEmpty());

@@ -308,8 +308,8 @@ private slots:
         s.exec(QStringLiteral("UPDATE member SET addup=15 WHERE card_id='A1'"));
         QVERIFY(model.setData(model.index(0, Status), Qt::Unchecked, Qt::CheckStateRole));
         QVERIFY(model.setData(model.index(1, Tel), QStringLiteral("139")));  // leaves row 0
-        QCOMPARE(s.scalar(QStringLiteral("SELECT name||status||addup FROM member WHERE card_id='A1'")).toString(),
-                 QStringLiteral("甲乙015.0"));
+        QCOMPARE(readRows(s.db(), QStringLiteral("SELECT name,status,addup FROM member WHERE card_id='A1'")),
+                 (QList<QVariantList>{{QStringLiteral("甲乙"), qint64(0), 15.0}}));
         QCOMPARE(model.data(model.index(0, Addup)).toString(), QStringLiteral("15"));
 
         // A duplicate card number is refused with the register's message and stays pending.

@@ -360,7 +360,8 @@ public:
         const ExecStatusType st = PQresultStatus(r.get());
         if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
             const char *state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
-            const QString text = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+            const char *primary = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
+            const QString text = primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQerrorMessage(c)).trimmed();
             StoreError::Kind kind = storeErrorKind(QString::fromLatin1(state ? state : ""), text);
             if (PQstatus(c) != CONNECTION_OK)
                 kind = StoreError::Kind::Unreachable;

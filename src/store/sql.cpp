@@ -35,8 +35,13 @@ StoreError::Kind storeErrorKind(const QString &code, const QString &text)
 
 void throwStoreError(const QSqlError &err)
 {
-    const QString text = err.databaseText().isEmpty() ? err.text() : err.databaseText();
-    throw StoreError(storeErrorKind(err.nativeErrorCode(), text), text);
+    QString text = err.databaseText().isEmpty() ? err.text() : err.databaseText();
+    const StoreError::Kind kind = storeErrorKind(err.nativeErrorCode(), text);
+    // The server's report: "ERROR:  what\nDETAIL: ...\n(SQLSTATE)"; keep
+    // what went wrong, as SQLite words it.
+    if (text.startsWith(u"ERROR:  ") || text.startsWith(u"FATAL:  "))
+        text = text.mid(8).section(QLatin1Char('\n'), 0, 0);
+    throw StoreError(kind, text);
 }
 
 namespace {

@@ -209,7 +209,7 @@ bool cardExists(const QSqlDatabase &db, const QString &card)
 
 QStringList memberTypes(const QSqlDatabase &db)
 {
-    Sql q(db, QStringLiteral("SELECT mtype FROM member WHERE mtype<>'' GROUP BY mtype"));
+    Sql q(db, QStringLiteral("SELECT mtype FROM member WHERE mtype<>'' GROUP BY mtype ORDER BY mtype"));
     q.exec();
     QStringList types;
     while (q.next())
@@ -323,10 +323,13 @@ QString refusalText(const StoreError &e)
         return QStringLiteral("数据库正忙，请稍后再试。");
     if (e.kind() != StoreError::Kind::Constraint)
         return QStringLiteral("保存失败：") + e.storeText();
-    if (e.storeText().contains(u"NOT NULL"))
+    const QString &t = e.storeText();
+    if (t.contains(u"NOT NULL") || t.contains(u"not-null"))
         return QStringLiteral("会员卡编号不能为空！");
-    // The store names the column whose width or range check failed.
-    const QString failed = e.storeText().section(QStringLiteral("failed:"), 1);
+    // The store names the column whose width or range check failed (the
+    // server names the check, which is called after its column).
+    const QString failed = t.contains(u"failed:") ? t.section(QStringLiteral("failed:"), 1)
+                                                  : t.section(QStringLiteral("constraint"), 1);
     for (int c = 0; c < ColumnCount; ++c) {
         const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(columnName(c)));
         if (failed.contains(word))
