@@ -84,6 +84,7 @@ private slots:
     }
     void caseBlindLookupsUseAnIndex()
     {
+        SKIP_ON_SERVER();  // the plan is SQLite's
         QFETCH(QString, statement);
         QFETCH(QString, index);
         TestStore s;
