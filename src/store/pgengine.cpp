@@ -327,6 +327,13 @@ public:
         return q.next();
     }
 
+    bool hasIndex(const QSqlDatabase &db, const QString &name) const override
+    {
+        Sql q(db, QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname=current_schema() AND indexname=:n"));
+        q.bind(QStringLiteral(":n"), name.toLower()).exec();
+        return q.next();
+    }
+
     void beginAction(const QSqlDatabase &db) const override
     {
         Sql::run(db, QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"));
