@@ -376,7 +376,7 @@ private slots:
     {
         TestStore ts;
         ts.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000)"
-                " INSERT INTO goods(barcode,name,bamount,price) SELECT printf('G%05d',i),'药品'||i,i%50,i*10000 FROM n"_s);
+                " INSERT INTO goods(barcode,name,bamount,price) SELECT 'G'||substr('0000'||i,length('0000'||i)-4),'药品'||i,i%50,i*10000 FROM n"_s);
         GoodsModel m(ts.db(), browserColumns());
         QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
         m.select();

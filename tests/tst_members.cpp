@@ -353,7 +353,7 @@ private slots:
     {
         TestStore s;
         s.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000)"
-               " INSERT INTO member(card_id,name,addup,exchange) SELECT printf('C%04d',i),'会员'||i,i,0 FROM n"_s);
+               " INSERT INTO member(card_id,name,addup,exchange) SELECT 'C'||substr('000'||i,length('000'||i)-3),'会员'||i,i,0 FROM n"_s);
         MemberTableModel model(s.db());
         QAbstractItemModelTester tester(&model);
         model.select();
