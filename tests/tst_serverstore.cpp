@@ -172,6 +172,30 @@ private slots:
         QCOMPARE(s.scalar(QStringLiteral("select amount from sales where sales_id=1")).toLongLong(), qint64(n) * 200000);
     }
 
+    // A read keeps all its rows while other statements run on the same
+    // connection: the savepoints of an action, writes in the loop over them.
+    void readsKeepTheirRows()
+    {
+        TestStore s;
+        for (const char *c : {"A", "B", "C", "D"})
+            s.exec(QStringLiteral("insert into class values('%1')").arg(QLatin1String(c)));
+        const auto readAll = [&s](bool writeBetween) {
+            QStringList seen;
+            Sql q(s.db(), QStringLiteral("select class_name from class order by class_name"));
+            q.exec();
+            while (q.next()) {
+                seen << q.value(0).toString();
+                if (writeBetween)
+                    Sql(s.db(), QStringLiteral("update goods set sold=0 where barcode='none'")).exec();
+            }
+            return seen.join(QLatin1Char(','));
+        };
+        QCOMPARE(readAll(true), QStringLiteral("A,B,C,D"));
+        Transaction tx(s.db());
+        QCOMPARE(readAll(false), QStringLiteral("A,B,C,D"));
+        QCOMPARE(readAll(true), QStringLiteral("A,B,C,D"));
+    }
+
     // A connection the server dropped between actions is opened again by the
     // next action; one dropped inside an action leaves nothing half written.
     void lostConnection()

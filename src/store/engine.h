@@ -77,6 +77,12 @@ public:
     // refused row as it does on SQLite.
     virtual bool failedStatementSpoilsAction() const { return false; }
 
+    // Whether Sql reads a result row by row as it is stepped. The server's
+    // driver then streams it on the connection, and the next statement there
+    // (a savepoint's release, a write inside the loop over the rows) drops
+    // the rows not yet read: on the server a read takes its whole result.
+    virtual bool streamsRows() const { return true; }
+
     // See ::forEachRow.
     virtual void forEachRow(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
                             const std::function<void(const RowView &)> &row, QStringList *columns) const = 0;

@@ -225,6 +225,7 @@ public:
     QString driver() const override { return QStringLiteral("QPSQL"); }
     bool upgradable() const override { return false; }
     bool failedStatementSpoilsAction() const override { return true; }
+    bool streamsRows() const override { return false; }
 
     QSqlDatabase connect(const QString &location, const QString &connection) const override
     {

@@ -66,13 +66,14 @@ QHash<const QSqlDriver *, QSqlDatabase> &savepointed()
 
 Sql::Sql(const QSqlDatabase &db, const QString &statement) : m_q(db), m_statement(statement)
 {
-    m_q.setForwardOnly(true);
+    const store::Engine &e = store::engineOf(db);
+    m_q.setForwardOnly(e.streamsRows());
     if (m_q.prepare(statement))
         return;
     // A server connection lost between actions is opened again once.
-    if (!inAction().contains(db.connectionName()) && store::engineOf(db).reconnect(db)) {
+    if (!inAction().contains(db.connectionName()) && e.reconnect(db)) {
         m_q = QSqlQuery(db);
-        m_q.setForwardOnly(true);
+        m_q.setForwardOnly(e.streamsRows());
         if (m_q.prepare(statement))
             return;
     }
