@@ -320,7 +320,7 @@ private slots:
     {
         TestStore s;
         Desk d(SettingRow);
-        s.exec(QStringLiteral("create trigger nosave before update on setting begin select raise(abort,'damaged'); end"));
+        s.refuseRows(QStringLiteral("BEFORE UPDATE ON setting"), QStringLiteral("damaged"));
         d.press("bsSkinSpeedButton12");
         QCOMPARE(s.msgs.last(), QStringLiteral("保存失败，请检查数据库是否损坏"));
     }
@@ -523,7 +523,7 @@ private slots:
         TestStore s;
         fillSomeData(s);
         s.exec(QStringLiteral("insert into goods(barcode,name) values('691','感冒灵')"));
-        s.exec(QStringLiteral("create trigger keep before delete on goods when old.barcode='691' begin select raise(abort,'in use'); end"));
+        s.refuseRows(QStringLiteral("BEFORE DELETE ON goods"), QStringLiteral("in use"), QStringLiteral("OLD.barcode='691'"));
         Desk d(SettingRow);
         d.press("bsSkinSpeedButton4");
         for (const char *box : {"CheckBox1", "CheckBox2", "CheckBox4"})

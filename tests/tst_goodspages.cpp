@@ -13,6 +13,7 @@
 #include "common/ui/footergrid.h"
 #include "backdesk/goods/ui/goodsgrid.h"
 #include "backdesk/goods/ui/gridprint.h"
+#include "store/sql.h"
 #include "store/store.h"
 #include "support/testsupport.h"
 
@@ -663,7 +664,7 @@ private slots:
         TestStore ts;
         for (int i = 0; i < 60; ++i)
             addGoods(u"P%1"_s.arg(i, 2, 10, QLatin1Char('0')), i, "1");
-        ts.exec(u"UPDATE goods SET remark=printf('%.300c','长') WHERE barcode='P07'"_s);
+        Sql(ts.db(), u"UPDATE goods SET remark=:r WHERE barcode='P07'"_s).bind(u":r"_s, QString(300, u'长')).exec();
         Browser b;
         pick(b.c<QComboBox>("kucunCbx"), u"低库存"_s);  // threshold 10 in a new store
         QTableView *printed = nullptr;
