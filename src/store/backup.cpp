@@ -4,7 +4,9 @@
 #include "store/backup.h"
 
 #include "common/appdir.h"
+#include "store/store.h"
 #include "store/engine.h"
+#include "store/storecopy.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -140,43 +142,81 @@ void clearStaleParts(const QString &folder)
 
 }  // namespace
 
+namespace {
+
+// A new, unused part file name beside the target; the unique part keeps two
+// backups running at once apart.
+QString newPartPath(const QFileInfo &target, bool keepFile)
+{
+    QTemporaryFile part(target.absolutePath() + QLatin1Char('/') + target.fileName() + QStringLiteral(".XXXXXX.part"));
+    if (!part.open())
+        throw StoreError(StoreError::Kind::Other, QStringLiteral("cannot create ") + part.fileTemplate());
+    const QString path = part.fileName();
+    part.close();
+    if (keepFile)
+        part.setAutoRemove(false);
+    return path;
+}
+
+// Puts a finished part file in place of the target, flushed first.
+void placePart(const QString &partPath, const QFileInfo &target)
+{
+    if (!flushToDisk(partPath)) {
+        QFile::remove(partPath);
+        throw StoreError(StoreError::Kind::Other, QStringLiteral("cannot write ") + partPath);
+    }
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(partPath.toStdU16String()),
+                            std::filesystem::path(target.absoluteFilePath().toStdU16String()), ec);
+    if (ec) {
+        QFile::remove(partPath);
+        throw StoreError(StoreError::Kind::Other, QStringLiteral("cannot replace ") + target.filePath() + QStringLiteral(": ")
+                                                      + QString::fromStdString(ec.message()));
+    }
+    flushFolder(target.absolutePath());
+}
+
+QString requireFolderOf(const QFileInfo &target)
+{
+    const QString folder = target.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        throw StoreError(StoreError::Kind::Other, QStringLiteral("no such folder: ") + folder);
+    return folder;
+}
+
+}  // namespace
+
 void snapshotFile(const QString &storePath, const QString &target)
 {
     const QFileInfo ti(target);
-    const QString folder = ti.absolutePath();
-    if (!QFileInfo(folder).isDir())
-        throw StoreError(StoreError::Kind::Other, QStringLiteral("no such folder: ") + folder);
+    const QString folder = requireFolderOf(ti);
 
     Handle src = openFile(storePath, SQLITE_OPEN_READWRITE);
     clearStaleParts(folder);
 
-    // VACUUM INTO accepts an existing empty file; the unique name keeps two
-    // backups running at once apart.
-    QTemporaryFile part(folder + QLatin1Char('/') + ti.fileName() + QStringLiteral(".XXXXXX.part"));
-    if (!part.open())
-        throw StoreError(StoreError::Kind::Other, QStringLiteral("cannot create ") + part.fileTemplate());
-    const QString partPath = part.fileName();
-    part.close();
-
+    // VACUUM INTO accepts an existing empty file.
+    const QString partPath = newPartPath(ti, true);
     Stmt vacuum = prepare(src.get(), "VACUUM INTO ?1");
     const QByteArray partName = partPath.toUtf8();
     sqlite3_bind_text(vacuum.get(), 1, partName.constData(), int(partName.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(vacuum.get());
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE) {
+        QFile::remove(partPath);
         fail(src.get(), rc, QStringLiteral("snapshot of ") + storePath);
+    }
     vacuum.reset();
     src.reset();
+    placePart(partPath, ti);
+}
 
-    if (!flushToDisk(partPath))
-        throw StoreError(StoreError::Kind::Other, QStringLiteral("cannot write ") + partPath);
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(partPath.toStdU16String()),
-                            std::filesystem::path(ti.absoluteFilePath().toStdU16String()), ec);
-    if (ec)
-        throw StoreError(StoreError::Kind::Other,
-                         QStringLiteral("cannot replace ") + target + QStringLiteral(": ") + QString::fromStdString(ec.message()));
-    part.setAutoRemove(false);
-    flushFolder(folder);
+void snapshotByCopy(const QSqlDatabase &db, const QString &target)
+{
+    const QFileInfo ti(target);
+    clearStaleParts(requireFolderOf(ti));
+    // The copy makes the file itself: it must not exist yet.
+    const QString partPath = newPartPath(ti, false);
+    copyStore(db, partPath);
+    placePart(partPath, ti);
 }
 
 void snapshot(const QSqlDatabase &db, const QString &target)
@@ -233,6 +273,30 @@ void restore(const QString &source, const QString &storePath)
         fail(nullptr, rc == SQLITE_OK ? finish : rc, QStringLiteral("restore into ") + storePath);
     if (finish != SQLITE_OK)
         fail(dst.get(), finish, QStringLiteral("restore into ") + storePath);
+}
+
+void restoreInto(const QSqlDatabase &db, const QString &source)
+{
+    const Engine &e = engineOf(db);
+    if (e.othersHold(db))
+        throw StoreError(StoreError::Kind::InUse, QStringLiteral("other programs have the store open"));
+    if (e.driver() == u"QSQLITE") {
+        restore(source, db.databaseName());
+        return;
+    }
+    if (!isStoreFile(source))
+        throw StoreError(StoreError::Kind::NotAStore, QStringLiteral("not a store: ") + source);
+    const QString conn = QStringLiteral("restore-source");
+    {
+        const QSqlDatabase src = engineAt(source).connectForReading(source, conn);
+        try {
+            replaceContent(src, db);
+        } catch (...) {
+            close(conn);
+            throw;
+        }
+    }
+    close(conn);
 }
 
 QString backupFolder()

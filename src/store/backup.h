@@ -19,6 +19,9 @@ namespace store {
 void snapshot(const QSqlDatabase &db, const QString &target);
 // The same for a store given by its file path.
 void snapshotFile(const QString &storePath, const QString &target);
+// The same for any engine: the store copied out of one consistent snapshot
+// into a new store file, which then replaces `target`.
+void snapshotByCopy(const QSqlDatabase &db, const QString &target);
 
 // Whether the file is a readable, undamaged store with at least the tables of
 // the oldest layout (a backup, or a store of another installation). The
@@ -31,6 +34,13 @@ bool isStoreFile(const QString &path);
 // content at their next statement. A source that is not a store is refused.
 // Throws StoreError.
 void restore(const QString &source, const QString &storePath);
+
+// Replaces the content of the open store `db` (either engine) with the store
+// file `source`: on a file as restore() does; on a server in one writing
+// action that empties and refills every table. Refused (InUse) while other
+// programs have the store open, and for a source that is not a whole store
+// (NotAStore). Throws StoreError; the store is then as it was.
+void restoreInto(const QSqlDatabase &db, const QString &source);
 
 // appDir + "数据库备份/": the folder of all backups of both programs.
 QString backupFolder();

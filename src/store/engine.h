@@ -87,6 +87,29 @@ public:
     virtual void forEachRow(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
                             const std::function<void(const RowView &)> &row, QStringList *columns) const = 0;
 
+    // The store's tables, by the names the engine keeps.
+    virtual QStringList tables(const QSqlDatabase &db) const = 0;
+    // The generated key of a table (its `rowid`), empty when it has none.
+    virtual QString keyColumn(const QSqlDatabase &db, const QString &table) const = 0;
+    // Sets the table's key counters past its largest key, after rows were
+    // written with explicit keys (the server's identity sequences do not
+    // follow those; SQLite's do).
+    virtual void resetKeys(const QSqlDatabase &, const QString &) const {}
+    // Starts a read-only transaction that sees the store as one moment, so
+    // that a copy read in many statements is consistent while others write.
+    // End it with ROLLBACK.
+    virtual void beginSnapshot(const QSqlDatabase &db) const = 0;
+    // Opens a store location to be read whole (a copy, a restore), writing
+    // nothing into a file: no journal switch, a folder that cannot be
+    // written is fine. Throws as connect() does.
+    virtual QSqlDatabase connectForReading(const QString &location, const QString &connection) const
+    {
+        return connect(location, connection);
+    }
+    // Whether another program has the store behind `db` open. False when the
+    // engine cannot tell.
+    virtual bool othersHold(const QSqlDatabase &db) const = 0;
+
     // A consistent copy of the whole store as a store file at `target`
     // (written beside it, then renamed), taken while others write.
     virtual void snapshot(const QSqlDatabase &db, const QString &target) const = 0;

@@ -9,6 +9,7 @@
 // action committed before it and is never interleaved with another writer.
 // No action is retried and none deadlocks; readers never wait. The actions
 // are short, a few milliseconds at most.
+#include "store/backup.h"
 #include "store/engine.h"
 #include "store/store.h"
 
@@ -96,12 +97,18 @@ StoreError::Kind whyRefused(const QString &conninfo)
     return in ? StoreError::Kind::NoDatabase : StoreError::Kind::Login;
 }
 
+// Each program holds this shared lock on its store while it has it open, so
+// that a restore can tell whether others have it open. Stores are told apart
+// by their schema (advisory locks are per database already).
+const QString kHolderKey = QStringLiteral("('x'||substr(md5(coalesce(current_schema(),'')),1,16))::bit(64)::bigint");
+
 void applySession(const QSqlDatabase &db)
 {
     // Waits for another counter's action as SQLite's busy timeout does, then
     // gives up with a busy error rather than freezing the window.
     Sql::run(db, QStringLiteral("SET lock_timeout='10s'"));
     Sql::run(db, QStringLiteral("SET client_min_messages=warning"));
+    Sql::run(db, QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(kHolderKey));
 }
 
 QSqlDatabase openServer(const QString &location, const QString &connection)
@@ -118,6 +125,7 @@ QSqlDatabase openServer(const QString &location, const QString &connection)
     try {
         applySession(d);
     } catch (...) {
+        d = QSqlDatabase();
         close(connection);
         throw;
     }
@@ -236,6 +244,7 @@ public:
             if (!hasAnyTable(d))
                 throw StoreError(StoreError::Kind::EmptyStore, QStringLiteral("the database holds no tables"));
         } catch (...) {
+            d = QSqlDatabase();
             close(connection);
             throw;
         }
@@ -249,12 +258,14 @@ public:
         try {
             any = hasAnyTable(d);
         } catch (...) {
+            d = QSqlDatabase();
             close(connection);
             throw;
         }
         if (any) {
+            d = QSqlDatabase();
             close(connection);
-            throw StoreError(StoreError::Kind::Other, QStringLiteral("the database is not empty: ") + location);
+            throw StoreError(StoreError::Kind::Occupied, QStringLiteral("the database is not empty: ") + location);
         }
         return d;
     }
@@ -388,9 +399,56 @@ public:
         }
     }
 
-    void snapshot(const QSqlDatabase &, const QString &) const override
+    // A complete store file, copied out of one snapshot of the server.
+    void snapshot(const QSqlDatabase &db, const QString &target) const override { snapshotByCopy(db, target); }
+
+    QStringList tables(const QSqlDatabase &db) const override
     {
-        throw StoreError(StoreError::Kind::Other, QStringLiteral("no snapshot of a server store yet"));
+        QStringList out;
+        for (const QVariantList &r : readRows(db, QStringLiteral("SELECT tablename::text FROM pg_tables"
+                                                                 " WHERE schemaname=current_schema() ORDER BY 1")))
+            out << r.value(0).toString();
+        return out;
+    }
+
+    // The identity column other than `rowid` (which is then computed from it).
+    QString keyColumn(const QSqlDatabase &db, const QString &table) const override
+    {
+        const QList<QVariantList> k = readRows(db, QStringLiteral("SELECT attname::text FROM pg_attribute WHERE attrelid=to_regclass(?)"
+                                                                  " AND attidentity<>'' AND attname<>'rowid' AND NOT attisdropped"),
+                                               {table.toLower()});
+        return k.size() == 1 ? k[0].value(0).toString() : QString();
+    }
+
+    void resetKeys(const QSqlDatabase &db, const QString &table) const override
+    {
+        const QString t = table.toLower();
+        for (const QVariantList &r : readRows(db, QStringLiteral("SELECT attname::text FROM pg_attribute WHERE attrelid=to_regclass(?)"
+                                                                 " AND attidentity<>'' AND NOT attisdropped"),
+                                              {t})) {
+            const QString col = r.value(0).toString();
+            // Names from the catalog, quoted; the next key is one past the largest.
+            readRows(db,
+                     QStringLiteral("SELECT setval(pg_get_serial_sequence(?,?), coalesce((SELECT max(%1) FROM %2),0)+1, false)")
+                         .arg(quoted(col), quoted(t)),
+                     {quoted(t), col});
+        }
+    }
+
+    void beginSnapshot(const QSqlDatabase &db) const override
+    {
+        Sql::run(db, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    }
+
+    // Other sessions of the same database that hold this store's holder lock.
+    bool othersHold(const QSqlDatabase &db) const override
+    {
+        const QList<QVariantList> r = readRows(
+            db, QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype='advisory' AND granted AND pid<>pg_backend_pid()"
+                               " AND database=(SELECT oid FROM pg_database WHERE datname=current_database()) AND objsubid=1"
+                               " AND ((classid::bigint<<32)|objid::bigint)=%1")
+                    .arg(kHolderKey));
+        return !r.isEmpty() && r[0].value(0).toLongLong() > 0;
     }
 
     bool reconnect(const QSqlDatabase &db) const override

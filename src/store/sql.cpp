@@ -51,14 +51,16 @@ namespace {
 // transaction.
 QSet<QString> &inAction()
 {
-    static QSet<QString> names;
+    // Per thread, as connections are: the counter's start backup runs on a
+    // thread of its own.
+    thread_local QSet<QString> names;
     return names;
 }
 
 // Actions whose statements each run under a savepoint, by their driver.
 QHash<const QSqlDriver *, QSqlDatabase> &savepointed()
 {
-    static QHash<const QSqlDriver *, QSqlDatabase> actions;
+    thread_local QHash<const QSqlDriver *, QSqlDatabase> actions;
     return actions;
 }
 

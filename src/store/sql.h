@@ -19,7 +19,10 @@ public:
     // server refused the user or password. NoDatabase: the server has no
     // such database. EmptyStore: a database without any tables, a store
     // still to be made. Location: a location that cannot be used as given.
-    enum class Kind { Other, Constraint, Unique, Busy, NotAStore, ReadOnly, Unreachable, Login, NoDatabase, EmptyStore, Location };
+    // Occupied: a new store's location already holds a file or tables.
+    // InUse: other programs have the store open (a restore waits for them).
+    enum class Kind { Other, Constraint, Unique, Busy, NotAStore, ReadOnly, Unreachable, Login, NoDatabase, EmptyStore, Location,
+                      Occupied, InUse };
     StoreError(Kind kind, const QString &storeText)
         : std::runtime_error(storeText.toStdString()), m_kind(kind), m_text(storeText) {}
     Kind kind() const { return m_kind; }

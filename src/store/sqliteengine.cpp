@@ -13,6 +13,12 @@
 #include <memory>
 #include <sqlite3.h>
 
+#ifdef Q_OS_LINUX
+#include <QDir>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace store {
 
 namespace {
@@ -185,6 +191,30 @@ void requireWritable(const QString &path)
         throw StoreError(StoreError::Kind::ReadOnly, QStringLiteral("read-only: ") + path);
 }
 
+#ifdef Q_OS_LINUX
+// Every connection to a WAL store holds a read lock on one byte of its
+// shared-memory file (the "DMS" byte, 128) while it is open. The test goes
+// through the descriptor SQLite itself keeps open: opening and closing one of
+// our own would drop this process's locks on the file.
+bool othersHoldShm(const QString &storePath)
+{
+    const QByteArray shm = QFile::encodeName(QFileInfo(storePath).canonicalFilePath() + QStringLiteral("-shm"));
+    const QFileInfoList fds = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &fd : fds) {
+        if (QFile::encodeName(fd.symLinkTarget()) != shm)
+            continue;
+        struct flock lk {};
+        lk.l_type = F_WRLCK;
+        lk.l_whence = SEEK_SET;
+        lk.l_start = 128;
+        lk.l_len = 1;
+        if (::fcntl(fd.fileName().toInt(), F_GETLK, &lk) == 0)
+            return lk.l_type != F_UNLCK;
+    }
+    return false;
+}
+#endif
+
 class SqliteEngine final : public Engine {
 public:
     QString driver() const override { return QStringLiteral("QSQLITE"); }
@@ -218,7 +248,7 @@ public:
     QSqlDatabase connectEmpty(const QString &path, const QString &connection) const override
     {
         if (QFileInfo::exists(path))
-            throw StoreError(StoreError::Kind::Other, QStringLiteral("file exists: ") + path);
+            throw StoreError(StoreError::Kind::Occupied, QStringLiteral("file exists: ") + path);
         {
             // Members' details and password hashes: readable by the owner
             // only, whatever the umask, as the backups are. SQLite gives the
@@ -327,6 +357,58 @@ public:
     void snapshot(const QSqlDatabase &db, const QString &target) const override
     {
         snapshotFile(db.databaseName(), target);
+    }
+
+    QStringList tables(const QSqlDatabase &db) const override
+    {
+        QStringList out;
+        for (const QVariantList &r : readRows(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"
+                                                                 " AND name NOT LIKE 'sqlite%' ORDER BY name")))
+            out << r.value(0).toString();
+        return out;
+    }
+
+    // An INTEGER PRIMARY KEY is the rowid itself.
+    QString keyColumn(const QSqlDatabase &db, const QString &table) const override
+    {
+        const QList<QVariantList> pk = readRows(db, QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(?) WHERE pk>0"),
+                                                {table});
+        return pk.size() == 1 && pk[0].value(1).toString() == u"INTEGER" ? pk[0].value(0).toString() : QString();
+    }
+
+    void beginSnapshot(const QSqlDatabase &db) const override
+    {
+        Sql::run(db, QStringLiteral("BEGIN"));
+        // The read fixes the moment the transaction sees.
+        Sql::run(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    }
+
+    QSqlDatabase connectForReading(const QString &path, const QString &connection) const override
+    {
+        if (!QFileInfo(path).isFile())
+            throw StoreError(StoreError::Kind::NotAStore, QStringLiteral("no such file: ") + path);
+        requireStoreFile(path);
+        const QFileInfo fi(path);
+        const bool writable = fi.isWritable() && QFileInfo(fi.absolutePath()).isWritable();
+        QSqlDatabase d = QSqlDatabase::addDatabase(driver(), connection);
+        d.setDatabaseName(path);
+        d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000") + (writable ? QString() : QStringLiteral(";QSQLITE_OPEN_READONLY")));
+        if (!d.open()) {
+            const QSqlError err = d.lastError();
+            close(connection);
+            throwStoreError(err);
+        }
+        return d;
+    }
+
+    bool othersHold(const QSqlDatabase &db) const override
+    {
+#ifdef Q_OS_LINUX
+        return othersHoldShm(db.databaseName());
+#else
+        Q_UNUSED(db);
+        return false;
+#endif
     }
 };
 

@@ -257,6 +257,17 @@ bool upgradeSchema(const QSqlDatabase &db)
     return true;
 }
 
+QStringList uniqueIndexes()
+{
+    QStringList out;
+    for (const char *s : kIndexes) {
+        const QString st = QString::fromLatin1(s);
+        if (st.startsWith(u"CREATE UNIQUE INDEX IF NOT EXISTS "))
+            out << st.section(QLatin1Char(' '), 5, 5);
+    }
+    return out << QStringLiteral("ux_orderlist_id");
+}
+
 bool receiptSerialsUnique(const QSqlDatabase &db)
 {
     return engineOf(db).hasIndex(db, QStringLiteral("ux_orderlist_id"));
@@ -329,6 +340,29 @@ void createLegacyTables(const QSqlDatabase &db)
         Sql::run(db, s);
 }
 
+void makeStore(const QSqlDatabase &d, const NewStore &options)
+{
+    const Engine &e = engineOf(d);
+    createLegacyTables(d);
+    // The upgrade, run on the empty tables, gives the current shape.
+    for (const QString &s : upgradeSteps(e))
+        Sql::run(d, s);
+    for (const QString &s : memberBlock(e))
+        Sql::run(d, s);
+    ensureIndexes(d);
+    Sql(d, QStringLiteral("INSERT INTO setting(backup_every,low_warning,discount_policy,autorun,zeromsg,add_rate)"
+                          " VALUES(1,10,0,0,0,1)"))
+        .exec();
+    Sql(d, QStringLiteral("INSERT INTO shop_info(shop_name,addr,print_title,welcome_str,discount)"
+                          " VALUES(:n,'','','',80)"))
+        .bind(QStringLiteral(":n"), options.shopName)
+        .exec();
+    Sql(d, QStringLiteral("INSERT INTO seller(seller,admin,pass) VALUES(:s,1,:p)"))
+        .bind(QStringLiteral(":s"), options.adminName)
+        .bind(QStringLiteral(":p"), HashPassword(options.adminPassword))
+        .exec();
+}
+
 void create(const QString &location, const NewStore &options)
 {
     const Engine &e = engineAt(location);
@@ -337,24 +371,7 @@ void create(const QString &location, const NewStore &options)
         QSqlDatabase d = e.connectEmpty(location, conn);
         try {
             Transaction tx(d);
-            createLegacyTables(d);
-            // The upgrade, run on the empty tables, gives the current shape.
-            for (const QString &s : upgradeSteps(e))
-                Sql::run(d, s);
-            for (const QString &s : memberBlock(e))
-                Sql::run(d, s);
-            ensureIndexes(d);
-            Sql(d, QStringLiteral("INSERT INTO setting(backup_every,low_warning,discount_policy,autorun,zeromsg,add_rate)"
-                                  " VALUES(1,10,0,0,0,1)"))
-                .exec();
-            Sql(d, QStringLiteral("INSERT INTO shop_info(shop_name,addr,print_title,welcome_str,discount)"
-                                  " VALUES(:n,'','','',80)"))
-                .bind(QStringLiteral(":n"), options.shopName)
-                .exec();
-            Sql(d, QStringLiteral("INSERT INTO seller(seller,admin,pass) VALUES(:s,1,:p)"))
-                .bind(QStringLiteral(":s"), options.adminName)
-                .bind(QStringLiteral(":p"), HashPassword(options.adminPassword))
-                .exec();
+            makeStore(d, options);
             tx.commit();
         } catch (...) {
             d.close();

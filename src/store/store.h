@@ -44,6 +44,10 @@ void ensureIndexes(const QSqlDatabase &db);
 // ensureIndexes runs it.
 void ensureJournalTables(const QSqlDatabase &db);
 
+// The unique indexes ensureIndexes makes; a store of another origin may lack
+// some (its rows would refuse them).
+QStringList uniqueIndexes();
+
 // Whether the store keeps receipt serials unique (its unique index stands).
 bool receiptSerialsUnique(const QSqlDatabase &db);
 struct DuplicateSerials {
@@ -69,6 +73,9 @@ struct NewStore {
 // the initial administrator. Throws StoreError; an existing file, or a server
 // database that holds any table, is refused.
 void create(const QString &path, const NewStore &options);
+// The same into an empty database opened with Engine::connectEmpty, inside
+// the caller's transaction.
+void makeStore(const QSqlDatabase &db, const NewStore &options);
 
 // The back office's start: connect, upgrade (files only), open. A server
 // database without tables is made a store first (so is it by open()).

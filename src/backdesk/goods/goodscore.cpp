@@ -287,6 +287,8 @@ QString goodsErrorText(const StoreError &e, const QString &barcode)
     case StoreError::Kind::NoDatabase:
     case StoreError::Kind::EmptyStore:
     case StoreError::Kind::Location:
+    case StoreError::Kind::Occupied:
+    case StoreError::Kind::InUse:
     case StoreError::Kind::Other:
         break;
     }

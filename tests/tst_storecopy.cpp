@@ -1,0 +1,247 @@
+#include "store/demostore.h"
+#include "store/engine.h"
+#include "store/store.h"
+#include "store/storecopy.h"
+#include "support/testsupport.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+// A location for one more store of this run: a file in `dir`, or a fresh
+// schema of the test server.
+QString freshLocation(const QString &dir, const QString &name)
+{
+    if (!TestStore::onServer())
+        return dir + name + QStringLiteral(".mdb");
+    static int n = 0;
+    const QString schema = QStringLiteral("c%1_%2").arg(QCoreApplication::applicationPid()).arg(++n);
+    TestStore::serverExec(QStringLiteral("CREATE SCHEMA ") + schema);
+    return TestStore::serverLocation(schema);
+}
+
+// Every row of every table (the goods key token aside), in key order, as text.
+QMap<QString, QStringList> contentOf(const QString &location)
+{
+    QMap<QString, QStringList> out;
+    const QString conn = QStringLiteral("content");
+    {
+        const QSqlDatabase d = store::connect(location, conn);
+        const store::Engine &e = store::engineOf(d);
+        for (const QString &t : e.tables(d)) {
+            if (t == u"goods_keys")
+                continue;
+            QStringList rows;
+            QStringList names;
+            for (const QVariantList &row : readRows(d, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(e.quoted(t)), {}, &names)) {
+                QStringList cells;
+                for (int i = 0; i < row.size(); ++i) {
+                    if (names.value(i).compare(u"rowid", Qt::CaseInsensitive) == 0)
+                        continue;
+                    cells << (row[i].isNull() ? QStringLiteral("<null>") : row[i].toString());
+                }
+                rows << cells.join(QLatin1Char('|'));
+            }
+            out[t.toLower()] = rows;
+        }
+    }
+    store::close(conn);
+    return out;
+}
+
+int runTool(const QStringList &args, QString *err)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/storecopy"), args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitCode();
+}
+
+qint64 count(const QSqlDatabase &d, const char *table)
+{
+    Sql q(d, QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromLatin1(table)));
+    q.exec().next();
+    return q.value(0).toLongLong();
+}
+
+}  // namespace
+
+class TestStoreCopy : public QObject {
+    Q_OBJECT
+private slots:
+    // The demo shop to a server (or another file) and back: every row of
+    // every table as it was; new rows then get keys past the copied ones.
+    void copyThereAndBackChangesNothing()
+    {
+        TestStore s;
+        DemoAccounts acc;
+        acc.adminPassword = QStringLiteral("admin");
+        acc.cashierPassword = QStringLiteral("1234");
+        const QString demo = s.dir() + QStringLiteral("demo.mdb");
+        makeDemoStore(demo, acc);
+        const QString middle = freshLocation(s.dir(), QStringLiteral("middle"));
+        const QString back = s.dir() + QStringLiteral("back.mdb");
+
+        QList<qint64> seen;
+        qint64 total = -1;
+        store::copyStore(demo, middle, [&](const QString &, qint64 done, qint64 all) {
+            seen << done;
+            total = all;
+        });
+        QVERIFY(total > 1000);
+        QCOMPARE(seen.last(), total);
+        QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
+        store::copyStore(middle, back);
+
+        const QMap<QString, QStringList> before = contentOf(demo);
+        QVERIFY(before.value(QStringLiteral("order_detail")).size() > 500);
+        QCOMPARE(contentOf(middle).keys(), before.keys());
+        const QMap<QString, QStringList> after = contentOf(back);
+        QCOMPARE(after.keys(), before.keys());
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(after.value(it.key()), it.value());
+
+        // The copy's key counters stand past the copied keys.
+        const QString conn = QStringLiteral("middle");
+        {
+            const QSqlDatabase d = store::open(middle, conn);
+            const qint64 maxKey = [&] {
+                Sql q(d, QStringLiteral("SELECT max(detail_id) FROM order_detail"));
+                q.exec().next();
+                return q.value(0).toLongLong();
+            }();
+            Sql ins(d, QStringLiteral("INSERT INTO order_detail(order_id,barcode,amount,unit) VALUES('x','y',1,'盒') RETURNING detail_id"));
+            ins.exec();
+            QVERIFY(ins.next());
+            QCOMPARE(ins.value(0).toLongLong(), maxKey + 1);
+            Sql::run(d, QStringLiteral("INSERT INTO class(class_name) VALUES('新类别')"));
+            QCOMPARE(count(d, "class"), before.value(QStringLiteral("class")).size() + 1);
+        }
+        store::close(conn);
+    }
+
+    // A target that holds a store, or any file, is refused and left alone.
+    void occupiedTargetIsRefused()
+    {
+        TestStore s;
+        s.exec(QStringLiteral("INSERT INTO class(class_name) VALUES('感冒用药')"));
+        const QString other = freshLocation(s.dir(), QStringLiteral("other"));
+        store::create(other, store::NewStore{});
+        try {
+            store::copyStore(s.location(), other);
+            QFAIL("copied onto a store");
+        } catch (const store::CopyError &e) {
+            QCOMPARE(e.stage(), store::CopyError::Stage::Target);
+            QCOMPARE(e.kind(), StoreError::Kind::Occupied);
+            QVERIFY(store::copyErrorText(e, s.location(), other).startsWith(QStringLiteral("目标位置已有数据库或文件")));
+        }
+        QCOMPARE(contentOf(other).value(QStringLiteral("class")), QStringList());
+
+        QString err;
+        QCOMPARE(runTool({s.location(), other}, &err), 1);
+        QVERIFY2(err.contains(QStringLiteral("目标位置已有数据库或文件，为免覆盖，未作任何改动")), qPrintable(err));
+        QCOMPARE(contentOf(other).value(QStringLiteral("class")), QStringList());
+
+        // A plain file is no place for a store either.
+        const QString file = s.dir() + QStringLiteral("notes.txt");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("notes\n");
+        f.close();
+        QCOMPARE(runTool({s.location(), file}, &err), 1);
+        QVERIFY(err.contains(QStringLiteral("目标位置已有数据库或文件")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("notes\n"));
+    }
+
+    // Locations that cannot be opened get the programs' start messages;
+    // nothing is made at the target.
+    void badLocationsAreRefusedInChinese_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing file") << false << QStringLiteral("nowhere/db.mdb") << store::kOpenErrorText;
+        QTest::newRow("not a store") << false << QStringLiteral("notes.txt") << store::kOpenErrorText;
+        QTest::newRow("no such database") << true << QStringLiteral("postgresql:///no_such_db?host=%1&user=postgres")
+                                          << QStringLiteral("数据库服务器上没有指定的数据库！请检查数据路径。");
+        QTest::newRow("password in location") << true << QStringLiteral("postgresql://postgres:secret@/pharmacy_tests?host=%1")
+                                              << QStringLiteral("数据路径中不能写密码！请把密码写入密码文件（.pgpass）。");
+        QTest::newRow("usage") << false << QString() << QStringLiteral("用法：storecopy 源位置 目标位置");
+    }
+    void badLocationsAreRefusedInChinese()
+    {
+        QFETCH(bool, server);
+        QFETCH(QString, from);
+        QFETCH(QString, expected);
+        TestStore s;
+        if (server) {
+            if (!TestStore::onServer())
+                QSKIP("needs the test server");
+            const QString env = qEnvironmentVariable("PHARMACY_TEST_PG");
+            from = from.arg(QUrlQuery(QUrl(env).query()).queryItemValue(QStringLiteral("host")));
+        } else if (!from.isEmpty()) {
+            QFile notes(s.dir() + QStringLiteral("notes.txt"));
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+            notes.write("not a store\n");
+            notes.close();
+            from = s.dir() + from;
+        }
+        const QString to = s.dir() + QStringLiteral("copy.mdb");
+        QString err;
+        const QStringList args = from.isEmpty() ? QStringList{to} : QStringList{from, to};
+        QCOMPARE(runTool(args, &err), from.isEmpty() ? 2 : 1);
+        QVERIFY2(err.contains(expected), qPrintable(err));
+        QVERIFY(!QFileInfo::exists(to));
+    }
+
+    // The closing check compares the target with the source: a target that
+    // stores other figures than it was given fails the copy, which then
+    // leaves the target as it was.
+    void checkFailureLeavesTheTargetAsItWas()
+    {
+        TestStore s;
+        s.exec(QStringLiteral("INSERT INTO orderlist(order_id,date,total_money,total_cost) VALUES('mine','2024-03-01',10000,5000)"));
+        const QString source = s.dir() + QStringLiteral("source.mdb");
+        {
+            store::NewStore opts;
+            opts.adminPassword = QStringLiteral("x");
+            store::create(source, opts);
+            const QSqlDatabase d = store::open(source, QStringLiteral("src"));
+            Sql::run(d, QStringLiteral("INSERT INTO orderlist(order_id,date,total_money,total_cost) VALUES('theirs','2024-03-02',20000,7000)"));
+        }
+        store::close(QStringLiteral("src"));
+        if (TestStore::onServer()) {
+            s.exec(QStringLiteral("CREATE FUNCTION skew() RETURNS trigger LANGUAGE plpgsql AS"
+                                  " $$BEGIN NEW.total_money := NEW.total_money + 1; RETURN NEW; END$$"));
+            s.exec(QStringLiteral("CREATE TRIGGER skew BEFORE INSERT ON orderlist FOR EACH ROW EXECUTE FUNCTION skew()"));
+        } else {
+            s.exec(QStringLiteral("CREATE TRIGGER skew AFTER INSERT ON orderlist"
+                                  " BEGIN UPDATE orderlist SET total_money=total_money+1 WHERE rowid=NEW.rowid; END"));
+        }
+        const QString conn = QStringLiteral("src");
+        {
+            const QSqlDatabase src = store::engineAt(source).connectForReading(source, conn);
+            try {
+                store::replaceContent(src, s.db());
+                QFAIL("a skewed copy passed the check");
+            } catch (const store::CopyError &e) {
+                QCOMPARE(e.stage(), store::CopyError::Stage::Check);
+                QVERIFY2(e.storeText().contains(QStringLiteral("total_money")), qPrintable(e.storeText()));
+            }
+        }
+        store::close(conn);
+        QCOMPARE(s.joined(QStringLiteral("SELECT order_id FROM orderlist")), QStringLiteral("mine"));
+        QCOMPARE(s.scalar(QStringLiteral("SELECT count(*) FROM seller")).toInt(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreCopy)
+#include "tst_storecopy.moc"
