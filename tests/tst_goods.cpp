@@ -455,6 +455,38 @@ private slots:
         QCOMPARE(marginFooterText(123456789, QLocale(QLocale::Chinese, QLocale::China)), u"1,234,567.89%"_s);
     }
 
+    void valuationGroupsAsTheStoreDoes()
+    {
+        // Categories added up in the program must give what GROUP BY gave:
+        // Null and the empty text apart (Null first), text by its bytes, a
+        // Null cost adding nothing, the totals the sums of the rows.
+        TestStore ts;
+        insertGoods(ts.db(), entry(u"N1"_s, 2, "1", "3", u"x"_s), kToday);
+        insertGoods(ts.db(), entry(u"E1"_s, 1, "2", "5", u"y"_s), kToday);
+        insertGoods(ts.db(), entry(u"B1"_s, 4, "1", "2", u"B"_s), kToday);
+        insertGoods(ts.db(), entry(u"a1"_s, 1, "1", "2", u"a"_s), kToday);
+        insertGoods(ts.db(), entry(u"a2"_s, 3, "1", "2", u"a"_s), kToday);
+        insertGoods(ts.db(), entry(u"Z0"_s, 0, "9", "9", u"a"_s), kToday);
+        Sql::run(ts.db(), u"UPDATE goods SET class_name=NULL WHERE barcode='N1'"_s);
+        Sql::run(ts.db(), u"UPDATE goods SET class_name='' WHERE barcode='E1'"_s);
+        Sql::run(ts.db(), u"UPDATE goods SET costprice=NULL WHERE barcode='a2'"_s);
+        const Valuation v = stockValuationWithTotals(ts.db());
+        QStringList names;
+        for (const ValuationRow &r : v.rows)
+            names << r.className;
+        QCOMPARE(names, (QStringList{QString(), QString(), u"B"_s, u"a"_s}));
+        QCOMPARE(v.rows.at(0).cost, yuan("2"));
+        QCOMPARE(v.rows.at(1).retail, yuan("5"));
+        QCOMPARE(v.rows.at(3).quantity, 4);
+        QCOMPARE(v.rows.at(3).cost, yuan("1"));
+        QCOMPARE(v.rows.at(3).retail, yuan("8"));
+        QCOMPARE(v.totals.quantity.value_or(-1), 11);
+        QCOMPARE(v.totals.cost, yuan("9"));
+        QCOMPARE(v.totals.retail, yuan("27"));
+        QCOMPARE(stockValuationTotals(ts.db()).cost, v.totals.cost);
+        QCOMPARE(stockValuation(ts.db()).size(), 4);
+    }
+
     void lowWarningSetting()
     {
         TestStore ts;

@@ -16,6 +16,8 @@ void RowBlocks::clearKept()
     m_kept.clear();
     m_kept.squeeze();
     m_readOrder.clear();
+    m_nextRow = -1;
+    m_run = 0;
 }
 
 QVariantList RowBlocks::values(int row)
@@ -51,7 +53,10 @@ void RowBlocks::remove(int row)
 void RowBlocks::readBlock(int block)
 {
     const int first = block * m_blockRows;
-    const int end = qMin(first + m_blockRows, size());
+    m_run = first == m_nextRow ? m_run + 1 : 0;
+    const int span = m_blockRows * (1 << qMin(m_run, 4));
+    const int end = qMin(first + span, size());
+    m_nextRow = end;
     QList<qint64> wanted;
     for (int r = first; r < end; ++r)
         if (m_ids.at(r) > 0 && !m_kept.contains(m_ids.at(r)))
@@ -67,7 +72,14 @@ void RowBlocks::readBlock(int block)
         read << id;
     }
     m_readOrder.append(std::move(read));
-    while (m_readOrder.size() > m_blocksKept) {
+    evict();
+}
+
+void RowBlocks::evict()
+{
+    // The oldest reads go first; the newest always stays.
+    const qsizetype most = qsizetype(m_blockRows) * m_blocksKept;
+    while (m_readOrder.size() > 1 && m_kept.size() > most) {
         for (qint64 id : m_readOrder.takeFirst())
             m_kept.remove(id);
     }

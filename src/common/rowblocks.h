@@ -7,7 +7,7 @@
 
 // The rows of a large grid, read in blocks as they are shown. The grid keeps
 // the row ids of its whole list (8 bytes a row) and the values of the last
-// few blocks only, so opening a list of 400,000 members costs one read of
+// few blocks only (blockRows x blocksKept rows), so opening a list of 400,000 members costs one read of
 // their ids and its memory hardly grows with the table.
 class RowBlocks {
 public:
@@ -35,6 +35,7 @@ public:
 
 private:
     void readBlock(int block);
+    void evict();
 
     Fetch m_fetch;
     int m_blockRows;
@@ -42,4 +43,8 @@ private:
     QList<qint64> m_ids;
     QHash<qint64, QVariantList> m_kept;
     QList<QList<qint64>> m_readOrder;  // ids read by each block, oldest first
+    // A walk in order (export, printing, find) reads ever larger spans,
+    // up to 16 blocks, instead of one statement per block.
+    int m_nextRow = -1;  // the row after the last span read
+    int m_run = 0;       // spans read one after the other so far
 };

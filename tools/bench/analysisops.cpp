@@ -83,13 +83,11 @@ void addAnalysisOps(QList<Op> &ops, Bare &bare)
                 [=] {
                     rankingRows(db, monthStart, monthEnd);
                     rangeTotals(db, monthStart, monthEnd);
-                    rangeTotals(db, monthStart, monthEnd);
                 },
                 [&bare, mf, mt] {
-                    for (int i = 0; i < 2; ++i)
-                        bare.query("SELECT coalesce(sum(total_money),0), coalesce(sum(total_cost),0) FROM orderlist"
-                                   " WHERE date>=? AND date<=?",
-                                   {mf, mt});
+                    bare.query("SELECT coalesce(sum(total_money),0), coalesce(sum(total_cost),0) FROM orderlist"
+                               " WHERE date>=? AND date<=?",
+                               {mf, mt});
                     bare.query("SELECT g.goods_no, g.name, g.class_name, g.price, coalesce(sum(s.q),0) AS sum3"
                                " FROM (SELECT d.barcode AS barcode, sum(d.amount) AS q FROM orderlist o JOIN order_detail d"
                                " ON d.order_id=o.order_id WHERE o.total_cost>0 AND o.date>=? AND o.date<=? GROUP BY d.barcode) s"

@@ -14,14 +14,10 @@ void addBackOfficeOps(QList<Op> &ops, Bare &bare, const QString &dir)
 {
     const QSqlDatabase db = store::db();
     ops.append({QStringLiteral("库存统计：按类别估值与页脚"), 10,
-                [=] {
-                    goods::stockValuation(db);
-                    goods::stockValuationTotals(db);
-                },
+                [=] { goods::stockValuationWithTotals(db); },
                 [&bare] {
-                    bare.query("SELECT class_name,sum(bamount),sum(costprice*bamount),sum(price*bamount) FROM goods"
-                               " WHERE bamount>0 GROUP BY class_name ORDER BY class_name");
-                    bare.query("SELECT sum(bamount),sum(costprice*bamount),sum(price*bamount) FROM goods WHERE +bamount>0");
+                    // The core adds the categories and totals up itself.
+                    bare.query("SELECT class_name, bamount, costprice, price FROM goods WHERE +bamount>0");
                 }});
     auto members = std::make_shared<birthdays::MemberList>();
     ops.append({QStringLiteral("生日提醒：今天的公历与农历生日"), 30,

@@ -71,16 +71,15 @@ Table tableOf(const QSqlDatabase &db, const QString &statement, const QVariantLi
 
 Rows rowsOf(const QSqlDatabase &db, const QString &statement, const QVariantList &values)
 {
+    // Straight into the rows, without a list of value lists between.
     QStringList names;
-    const QList<QVariantList> read = readRows(db, statement, values, &names);
     Rows out;
-    out.reserve(read.size());
-    for (const QVariantList &values : read) {
+    forEachRow(db, statement, values, [&](const RowView &v) {
         Row r;
         for (int c = 0; c < names.size(); ++c)
-            r.insert(names.at(c), values.at(c));
-        out << r;
-    }
+            r.insert(names.at(c), v.value(c));
+        out << std::move(r);
+    }, &names);
     return out;
 }
 

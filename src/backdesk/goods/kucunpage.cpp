@@ -81,13 +81,16 @@ void kucunSheet::bsSkinButton4Click()
 {
     QList<goods::ValuationRow> rows;
     try {
-        rows = goods::stockValuation(store::db());
+        goods::Valuation v = goods::stockValuationWithTotals(store::db());
+        rows = std::move(v.rows);
+        m_totals = v.totals;
     } catch (const StoreError &e) {
+        m_totals = {};
         m_rows->removeRows(0, m_rows->rowCount());
         messages().warn(QStringLiteral("统计库存失败：") + e.storeText());
         return;
     }
-    // One footer query for the whole fill, not one per row.
+    // The footer once for the whole fill, not once per row.
     m_filling = true;
     m_rows->removeRows(0, m_rows->rowCount());
     for (const goods::ValuationRow &r : rows) {
@@ -104,13 +107,7 @@ void kucunSheet::wwDBGrid7UpdateFooter()
     if (m_filling)
         return;
     wwDBGrid7->setFooterText(kCaptions.at(0), QStringLiteral("合计:"));
-    goods::ValuationTotals t;
-    try {
-        t = goods::stockValuationTotals(store::db());
-    } catch (const StoreError &e) {
-        messages().warn(QStringLiteral("统计库存失败：") + e.storeText());
-        return;
-    }
+    const goods::ValuationTotals &t = m_totals;
     wwDBGrid7->setFooterText(kCaptions.at(1), t.quantity ? QString::number(*t.quantity) : QString());
     wwDBGrid7->setFooterText(kCaptions.at(2), FormatMoney(t.cost));
     wwDBGrid7->setFooterText(kCaptions.at(3), FormatMoney(t.retail));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backdesk/goods/stockcore.h"
+
 #include <QWidget>
 
 class FooterGrid;
@@ -30,6 +32,7 @@ private:
     FooterGrid *wwDBGrid7;
     QStandardItemModel *m_rows;
     bool m_filling = false;
+    goods::ValuationTotals m_totals;  // read with the rows
 };
 
 }  // namespace backdesk

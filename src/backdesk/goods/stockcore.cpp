@@ -2,6 +2,8 @@
 
 #include "store/journal.h"
 
+#include <map>
+
 namespace goods {
 
 qint64 marginHundredths(Money cost, Money retail)
@@ -50,39 +52,68 @@ QString marginFooterText(qint64 hundredths, const QLocale &locale)
            + QLatin1Char('%');
 }
 
+Valuation stockValuationWithTotals(const QSqlDatabase &db)
+{
+    // One scan of the table, added up here by category: the engine would
+    // sort every item with stock by its category first (or walk the category
+    // index and look each row up), several times the cost of the scan. The
+    // unary plus keeps the stock index out. Categories in the order of their
+    // stored text (bytes), Null first, on every engine.
+    struct Sums {
+        qint64 quantity = 0;
+        qint64 cost = 0;
+        qint64 retail = 0;
+    };
+    const auto add = [](qint64 &to, qint64 v) {
+        if (__builtin_add_overflow(to, v, &to))
+            throw StoreError(StoreError::Kind::Other, QStringLiteral("integer overflow"));
+    };
+    const auto product = [](qint64 a, qint64 b) {
+        qint64 p = 0;
+        if (__builtin_mul_overflow(a, b, &p))
+            throw StoreError(StoreError::Kind::Other, QStringLiteral("integer overflow"));
+        return p;
+    };
+    std::map<std::pair<bool, QByteArray>, Sums> byClass;  // (not Null, name)
+    forEachRow(db, QStringLiteral("SELECT class_name, bamount, costprice, price FROM goods WHERE +bamount>0"), {},
+               [&](const RowView &r) {
+                   const QVariant name = r.value(0);
+                   Sums &s = byClass[{!name.isNull(), name.isNull() ? QByteArray() : r.utf8(0).toByteArray()}];
+                   const qint64 amount = r.integer(1);
+                   add(s.quantity, amount);
+                   add(s.cost, product(r.integer(2), amount));  // a Null price adds nothing
+                   add(s.retail, product(r.integer(3), amount));
+               });
+    Valuation v;
+    Sums all;
+    for (const auto &[key, s] : byClass) {
+        ValuationRow r;
+        r.className = QString::fromUtf8(key.second);
+        r.quantity = s.quantity;
+        r.cost = Money::fromRaw(s.cost);
+        r.retail = Money::fromRaw(s.retail);
+        r.marginHundredths = marginHundredths(r.cost, r.retail);
+        v.rows << r;
+        add(all.quantity, s.quantity);
+        add(all.cost, s.cost);
+        add(all.retail, s.retail);
+    }
+    if (!byClass.empty())
+        v.totals.quantity = all.quantity;
+    v.totals.cost = Money::fromRaw(all.cost);
+    v.totals.retail = Money::fromRaw(all.retail);
+    v.totals.marginHundredths = marginHundredths(v.totals.cost, v.totals.retail);
+    return v;
+}
+
 QList<ValuationRow> stockValuation(const QSqlDatabase &db)
 {
-    Sql q(db, QStringLiteral("SELECT class_name,sum(bamount),sum(costprice*bamount),sum(price*bamount)"
-                             " FROM goods WHERE bamount>0 GROUP BY class_name ORDER BY class_name"));
-    q.exec();
-    QList<ValuationRow> out;
-    while (q.next()) {
-        ValuationRow r;
-        r.className = q.value(0).toString();
-        r.quantity = q.value(1).toLongLong();
-        r.cost = q.money(2);
-        r.retail = q.money(3);
-        r.marginHundredths = marginHundredths(r.cost, r.retail);
-        out << r;
-    }
-    return out;
+    return stockValuationWithTotals(db).rows;
 }
 
 ValuationTotals stockValuationTotals(const QSqlDatabase &db)
 {
-    // One scan of the table (the unary plus keeps the stock index out): the
-    // index walk plus a row look-up for most items costs ten times as much.
-    Sql q(db, QStringLiteral("SELECT sum(bamount),sum(costprice*bamount),sum(price*bamount) FROM goods WHERE +bamount>0"));
-    q.exec();
-    ValuationTotals t;
-    if (q.next()) {
-        if (!q.value(0).isNull())
-            t.quantity = q.value(0).toLongLong();
-        t.cost = q.money(1);
-        t.retail = q.money(2);
-        t.marginHundredths = marginHundredths(t.cost, t.retail);
-    }
-    return t;
+    return stockValuationWithTotals(db).totals;
 }
 
 void addStockChange(const QSqlDatabase &db, const StockChange &c)

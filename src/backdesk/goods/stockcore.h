@@ -41,6 +41,12 @@ struct ValuationTotals {
     qint64 marginHundredths = 0;
 };
 ValuationTotals stockValuationTotals(const QSqlDatabase &db);
+// Both from one read of the goods.
+struct Valuation {
+    QList<ValuationRow> rows;
+    ValuationTotals totals;
+};
+Valuation stockValuationWithTotals(const QSqlDatabase &db);
 
 // Records goods taken out of stock (a negative amount puts them back) and
 // lowers the item's stock, both or neither. A code not on file changes no

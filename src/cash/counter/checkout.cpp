@@ -69,10 +69,20 @@ QString FirstFreeOrderId(const QSqlDatabase &db, const QDateTime &now,
     QDateTime t = now;
     QString id = idOf(t);
     const QString from = id;
-    Sql taken(db, QStringLiteral("SELECT order_id FROM orderlist WHERE order_id>=:from AND length(order_id)=:len"
-                                 " ORDER BY order_id LIMIT :n"));
+    // Bounded above by the id a batch ahead: ids of other lengths sort in
+    // between (a return's "2026..." lies below every sale serial "3..."
+    // to "9..."), and without a bound the walk crossed all of them.
+    Sql taken(db, QStringLiteral("SELECT order_id FROM orderlist WHERE order_id>=:from AND order_id<=:to"
+                                 " AND length(order_id)=:len ORDER BY order_id LIMIT :n"));
     for (;;) {
-        taken.bind(QStringLiteral(":from"), id).bind(QStringLiteral(":len"), int(id.size())).bind(QStringLiteral(":n"), kBatch).exec();
+        const QString ahead = idOf(t.addSecs(kBatch));
+        // Across the wrap of a one-digit year the bound is the highest id.
+        const QString to = ahead > id ? ahead : QString(id.size(), QLatin1Char('9'));
+        taken.bind(QStringLiteral(":from"), id)
+            .bind(QStringLiteral(":to"), to)
+            .bind(QStringLiteral(":len"), int(id.size()))
+            .bind(QStringLiteral(":n"), kBatch)
+            .exec();
         int rows = 0;
         bool gap = false;
         while (taken.next()) {

@@ -2,6 +2,9 @@
 
 #include "backdesk/analysis/salesstats.h"
 
+#include <memory>
+#include <optional>
+
 namespace backdesk {
 
 using namespace report;
@@ -246,7 +249,15 @@ Report paihangReportFor(const QSqlDatabase &db, QDate from, QDate to)
 {
     Report r = paihangReport();
     r.master = analysis::rankingRows(db, from, to);
-    r.variables = [db, from, to](const QString &name) { return paihangReportGetValue(db, from, to, name); };
+    // The range's totals are read once for both figures of the summary.
+    auto totals = std::make_shared<std::optional<analysis::Totals>>();
+    r.variables = [db, from, to, totals](const QString &name) -> QVariant {
+        if (name != u"sum1" && name != u"sum2")
+            return paihangReportGetValue(db, from, to, name);
+        if (!*totals)
+            *totals = analysis::rangeTotals(db, from, to);
+        return name == u"sum1" ? (*totals)->takings.raw() : (*totals)->profit.raw();
+    };
     return r;
 }
 
