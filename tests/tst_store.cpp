@@ -1,4 +1,5 @@
 #include "common/password.h"
+#include "store/engine.h"
 #include "store/store.h"
 #include "support/testsupport.h"
 
@@ -21,6 +22,25 @@ QStringList columns(const QSqlDatabase &db, const QString &table)
     for (int i = 0; i < r.count(); ++i)
         out << r.fieldName(i);
     return out;
+}
+
+// How the engine runs a look-up. The server prefers to scan tables this
+// small, so it is asked for an index's way, if it has one.
+QString lookupPlan(const QSqlDatabase &db, const QString &lookup)
+{
+    QSqlQuery q(db);
+    QStringList plan;
+    if (!TestStore::onServer()) {
+        if (q.exec(QStringLiteral("explain query plan ") + lookup))
+            while (q.next())
+                plan << q.value(3).toString();
+        return plan.join(QLatin1Char('\n'));
+    }
+    if (q.exec(QStringLiteral("set enable_seqscan=off")) && q.exec(QStringLiteral("explain ") + lookup))
+        while (q.next())
+            plan << q.value(0).toString();
+    q.exec(QStringLiteral("reset enable_seqscan"));
+    return plan.join(QLatin1Char('\n'));
 }
 
 // An older store: the tables before any upgrade, plus what `prepare` adds.
@@ -84,16 +104,11 @@ private slots:
     }
     void caseBlindLookupsUseAnIndex()
     {
-        SKIP_ON_SERVER();  // the plan is SQLite's
         QFETCH(QString, statement);
         QFETCH(QString, index);
         TestStore s;
-        QSqlQuery q(s.db());
-        QVERIFY(q.exec(u"EXPLAIN QUERY PLAN "_s + statement));
-        QString plan;
-        while (q.next())
-            plan += q.value(3).toString() + u'\n';
-        QVERIFY2(plan.contains(u"USING INDEX "_s + index), qPrintable(plan));
+        const QString plan = lookupPlan(s.db(), statement);
+        QVERIFY2(plan.contains(index), qPrintable(plan));
     }
 
     void defaultsOfNewRows()
@@ -149,6 +164,8 @@ private slots:
 
     void upgradeLeavesCurrentStoreAlone()
     {
+        if (TestStore::onServer())
+            QSKIP("older layouts are brought up to date in store files only");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("db.mdb"));
         // dx present but member lacks every added column: nothing runs.
@@ -161,6 +178,8 @@ private slots:
 
     void upgradeOfOlderStore()
     {
+        if (TestStore::onServer())
+            QSKIP("older layouts are brought up to date in store files only");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("db.mdb"));
         QSqlDatabase db = legacyStore(path, {QStringLiteral("insert into member(card_id,addup) values('M1',5)")});
@@ -182,6 +201,8 @@ private slots:
 
     void memberBlockStopsAtFirstFailure()
     {
+        if (TestStore::onServer())
+            QSKIP("older layouts are brought up to date in store files only");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("db.mdb"));
         QSqlDatabase db = legacyStore(path, {QStringLiteral("alter table member add column status integer")});
@@ -195,6 +216,8 @@ private slots:
 
     void existingTablesSkippedLaterStepsRun()
     {
+        if (TestStore::onServer())
+            QSKIP("older layouts are brought up to date in store files only");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("db.mdb"));
         QSqlDatabase db = legacyStore(path, {QStringLiteral("create table goodschange(x integer)"),
@@ -211,6 +234,8 @@ private slots:
 
     void openFailures()
     {
+        if (TestStore::onServer())
+            QSKIP("about missing and damaged store files; the server's start failures are in tst_serverstore");
         QTemporaryDir dir;
         const QString missing = dir.filePath(QStringLiteral("db.mdb"));
         QVERIFY_THROWS_EXCEPTION(StoreError, store::open(missing));
@@ -242,15 +267,11 @@ private slots:
             s.exec(QStringLiteral("insert into orderlist(order_id,total_money,date) values('%1',1,'2024-01-01')")
                        .arg(QLatin1String(id)));
         store::close();
-        QSqlDatabase db = store::open(s.path());
+        QSqlDatabase db = store::open(s.location());
         QVERIFY(!store::receiptSerialsUnique(db));
-        QCOMPARE(s.scalar(QStringLiteral("select count(*) from sqlite_master where name='ix_orderlist_id'")).toInt(), 1);
-        {
-            QSqlQuery plan(db);
-            QVERIFY(plan.exec(QStringLiteral("explain query plan select 1 from orderlist where order_id='24010100002'")));
-            QVERIFY(plan.next());
-            QVERIFY2(plan.value(3).toString().contains(QStringLiteral("ix_orderlist_id")), qPrintable(plan.value(3).toString()));
-        }
+        QVERIFY(store::engineOf(db).hasIndex(db, QStringLiteral("ix_orderlist_id")));
+        const QString serialLookup = QStringLiteral("select 1 from orderlist where order_id='24010100002'");
+        QVERIFY2(lookupPlan(db, serialLookup).contains(QStringLiteral("ix_orderlist_id")), qPrintable(lookupPlan(db, serialLookup)));
         const store::DuplicateSerials d = store::duplicateReceiptSerials(db);
         QCOMPARE(d.serials, 2);
         QCOMPARE(d.receipts, 5);
@@ -260,13 +281,15 @@ private slots:
         s.exec(QStringLiteral("delete from orderlist where rowid not in (select min(rowid) from orderlist group by order_id)"));
         QCOMPARE(store::duplicateReceiptSerials(db).serials, 0);
         QVERIFY(store::receiptSerialsUnique(db));
-        QCOMPARE(s.scalar(QStringLiteral("select count(*) from sqlite_master where name='ix_orderlist_id'")).toInt(), 0);
+        QVERIFY(!store::engineOf(db).hasIndex(db, QStringLiteral("ix_orderlist_id")));
     }
 
     // What is not a store is recognised before anything is written into it:
     // an empty file or another program's database stays as it was.
     void notAStoreIsLeftAsItWas()
     {
+        if (TestStore::onServer())
+            QSKIP("about files that are not stores; the server's start failures are in tst_serverstore");
         QTemporaryDir dir;
         const QString empty = dir.filePath(QStringLiteral("db.mdb"));
         QFile e(empty);
@@ -307,6 +330,8 @@ private slots:
     // A new store and its journal are for the owner only, whatever the umask.
     void newStoreIsOwnerOnly()
     {
+        if (TestStore::onServer())
+            QSKIP("about the permissions of the store file");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("db.mdb"));
         const mode_t oldMask = ::umask(0);
