@@ -6,6 +6,7 @@
 #include "platform/autostart.h"
 #include "platform/printerport.h"
 #include "store/backup.h"
+#include "store/engine.h"
 #include "store/store.h"
 #include "support/testsupport.h"
 #include "support/typing.h"
@@ -18,6 +19,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -465,6 +467,33 @@ private slots:
         QCOMPARE(s.msgs.last(), QStringLiteral("恢复出错，请重新尝试操作！"));
         QCOMPARE(count(s, "goods"), 1);
         QCOMPARE(count(s, "orderlist"), 1);
+    }
+
+    // A counter still running keeps the restore from replacing its store.
+    void restoreRefusedWhileACounterHasTheStoreOpen()
+    {
+        TestStore s;
+        fillSomeData(s);
+        const QString backup = s.dir() + QStringLiteral("早.sBAK");
+        QVERIFY(backdesk::manualBackup(s.db(), backup));
+        s.exec(QStringLiteral("insert into goods(barcode,name) values('692','后来的')"));
+        const QString stop = s.dir() + QStringLiteral("stop");
+        QProcess counter;
+        counter.start(QCoreApplication::applicationDirPath() + QStringLiteral("/storeholder"), {s.location(), stop});
+        QVERIFY(counter.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(store::engineOf(s.db()).othersHold(s.db()), 20000);
+        Desk d(SettingRow);
+        answerFileDialog(backup);
+        d.press("bsSkinSpeedButton6");
+        QCOMPARE(s.msgs.last(), backdesk::kRestoreInUseText);
+        QCOMPARE(count(s, "goods"), 2);
+
+        QFile(stop).open(QIODevice::WriteOnly);
+        QVERIFY(counter.waitForFinished(20000));
+        answerFileDialog(backup);
+        d.press("bsSkinSpeedButton6");
+        QCOMPARE(s.msgs.last(), QStringLiteral("数据库恢复成功！"));
+        QCOMPARE(count(s, "goods"), 1);
     }
 
     void resetWithoutBoxesStillTakesTheSafetyCopy()

@@ -1,4 +1,5 @@
 #include "store/backup.h"
+#include "store/engine.h"
 #include "store/store.h"
 #include "support/testsupport.h"
 
@@ -85,7 +86,7 @@ private slots:
         TestStore s;
         const QString stop = s.dir() + QStringLiteral("stop");
         QProcess writer;
-        writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), s.path(), stop});
+        writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), s.location(), stop});
         QVERIFY(writer.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(receiptCount(s) > 50, 20000);
 
@@ -146,13 +147,21 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("old"));
         QVERIFY(store::isStoreFile(old));
 
-        store::restore(old, s.path());
+        store::restoreInto(s.db(), old);
         // The open connection sees the restored store.
         QCOMPARE(s.scalar(QStringLiteral("select order_id from orderlist")).toString(), QStringLiteral("older"));
-        QVERIFY(!s.db().tables().contains(QStringLiteral("dx")));
-        QVERIFY(store::upgradeSchema(s.db()));
-        QVERIFY(s.db().tables().contains(QStringLiteral("dx")));
-        QVERIFY(s.db().tables().contains(QStringLiteral("sales")));
+        const store::Engine &e = store::engineOf(s.db());
+        if (TestStore::onServer()) {
+            // A server store keeps the current tables: those the old one
+            // lacks are left empty, its rows take the new columns' defaults.
+            QCOMPARE(s.scalar(QStringLiteral("select count(*) from sales")).toInt(), 0);
+            QCOMPARE(s.scalar(QStringLiteral("select count(*) from seller")).toInt(), 0);
+        } else {
+            QVERIFY(!e.hasTable(s.db(), QStringLiteral("dx")));
+            QVERIFY(store::upgradeSchema(s.db()));
+        }
+        QVERIFY(e.hasTable(s.db(), QStringLiteral("dx")));
+        QVERIFY(e.hasTable(s.db(), QStringLiteral("sales")));
     }
 
     void restoreRefusesWhatIsNotAWholeStore_data()
@@ -183,9 +192,10 @@ private slots:
         f.close();
 
         QVERIFY(!store::isStoreFile(bad));
-        QVERIFY_THROWS_EXCEPTION(StoreError, store::restore(bad, s.path()));
+        QVERIFY_THROWS_EXCEPTION(StoreError, store::restoreInto(s.db(), bad));
         QCOMPARE(receiptCount(s), 200);
-        QCOMPARE(countsOf(s.path()).check, QStringLiteral("ok"));
+        if (!TestStore::onServer())
+            QCOMPARE(countsOf(s.path()).check, QStringLiteral("ok"));
     }
 
     // A torn copy whose index no longer matches its table passes the quick
@@ -222,7 +232,7 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("torn"));
         QVERIFY(!store::isStoreFile(torn));
-        QVERIFY_THROWS_EXCEPTION(StoreError, store::restore(torn, s.path()));
+        QVERIFY_THROWS_EXCEPTION(StoreError, store::restoreInto(s.db(), torn));
         QCOMPARE(receiptCount(s), 1);
     }
 
@@ -256,6 +266,7 @@ private slots:
     // writes anything: the opening then runs as "nobody".
     void readOnlyStoreIsRefusedAtOpening()
     {
+        SKIP_ON_SERVER();
         TestStore s;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("db.mdb"));
@@ -290,8 +301,61 @@ private slots:
         }
     }
 
+    // Programs that have the store open would work on under the restored
+    // content unawares: the restore waits until they are closed.
+    void restoreRefusedWhileAnotherProgramHasTheStoreOpen()
+    {
+        TestStore s;
+        addReceipt(s, QStringLiteral("before"));
+        const QString backup = s.dir() + QStringLiteral("b.sBAK");
+        store::snapshot(s.db(), backup);
+        addReceipt(s, QStringLiteral("after"));
+
+        const QString stop = s.dir() + QStringLiteral("stop");
+        QProcess other;
+        other.setProcessChannelMode(QProcess::ForwardedChannels);
+        other.start(QCoreApplication::applicationDirPath() + QStringLiteral("/storeholder"), {s.location(), stop});
+        QVERIFY(other.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(store::engineOf(s.db()).othersHold(s.db()), 20000);
+        try {
+            store::restoreInto(s.db(), backup);
+            QFAIL("restored under another program");
+        } catch (const StoreError &e) {
+            QCOMPARE(e.kind(), StoreError::Kind::InUse);
+        }
+        QCOMPARE(receiptCount(s), 2);
+
+        QFile(stop).open(QIODevice::WriteOnly);
+        QVERIFY(other.waitForFinished(20000));
+        QCOMPARE(other.exitCode(), 0);
+        QVERIFY(!store::engineOf(s.db()).othersHold(s.db()));
+        store::restoreInto(s.db(), backup);
+        QCOMPARE(s.joined(QStringLiteral("select order_id from orderlist")), QStringLiteral("before"));
+    }
+
+    // A backup restored onto the store it came from: rows as they were, and
+    // new rows get keys past the restored ones.
+    void backupRestoresOntoItsStore()
+    {
+        TestStore s;
+        for (int i = 0; i < 3; ++i)
+            s.exec(QStringLiteral("insert into order_detail(order_id,barcode,amount,subtotal) values('R','690',%1,15000)").arg(i + 1));
+        const QString backup = s.dir() + QStringLiteral("b.sBAK");
+        store::snapshot(s.db(), backup);
+        QVERIFY(store::isStoreFile(backup));
+        for (int i = 0; i < 5; ++i)
+            s.exec(QStringLiteral("insert into order_detail(order_id,barcode,amount,subtotal) values('later','690',1,100)"));
+        s.exec(QStringLiteral("update setting set low_warning=77"));
+        store::restoreInto(s.db(), backup);
+        QCOMPARE(s.joined(QStringLiteral("select amount from order_detail order by detail_id")), QStringLiteral("1,2,3"));
+        QCOMPARE(s.scalar(QStringLiteral("select low_warning from setting")).toInt(), 10);
+        s.exec(QStringLiteral("insert into order_detail(order_id,barcode,amount,subtotal) values('new','690',9,100)"));
+        QCOMPARE(s.joined(QStringLiteral("select detail_id from order_detail order by detail_id")), QStringLiteral("1,2,3,4"));
+    }
+
     void restoreFromTheStoreItselfChangesNothing()
     {
+        SKIP_ON_SERVER();
         TestStore s;
         addReceipt(s, QStringLiteral("x"));
         store::restore(s.path(), s.path());

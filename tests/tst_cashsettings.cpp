@@ -367,9 +367,9 @@ private slots:
             s.exec(QStringLiteral("insert into goods(barcode,name) values('%1','药品%1')").arg(i));
         {
             // Another counter is in the middle of writing.
-            QSqlDatabase other = store::connect(s.path(), QStringLiteral("other"));
+            QSqlDatabase other = store::connect(s.location(), QStringLiteral("other"));
             QSqlQuery q(other);
-            QVERIFY(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            QVERIFY(q.exec(TestStore::onServer() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")));
             QVERIFY(q.exec(QStringLiteral("insert into goods(barcode,name) values('x','未提交')")));
             QCOMPARE(autoBackup(s.db(), QDate(2024, 4, 2)), AutoBackupOutcome::Made);
             QVERIFY(q.exec(QStringLiteral("COMMIT")));
@@ -379,7 +379,7 @@ private slots:
         QSqlDatabase copy = store::connect(file, QStringLiteral("copy"));
         {
             QSqlQuery q(copy);
-            QVERIFY(q.exec(QStringLiteral("select count(*), sum(barcode='x') from goods")) && q.next());
+            QVERIFY(q.exec(QStringLiteral("select count(*), sum(case when barcode='x' then 1 else 0 end) from goods")) && q.next());
             QCOMPARE(q.value(0).toInt(), 50);  // all that was committed, nothing half written
             QCOMPARE(q.value(1).toInt(), 0);
             QVERIFY(q.exec(QStringLiteral("select count(*) from seller")) && q.next());

@@ -440,7 +440,7 @@ private slots:
         store::snapshot(ts.db(), backup);
         journal::recordAlone(ts.db(), {journal::kDrawer, {}, {}, {}, {}});
         journal::setActor(journal::kBackdeskProgram, u"admin"_s);
-        QVERIFY(backdesk::restoreStore(ts.db(), backup));
+        QCOMPARE(backdesk::restoreStore(ts.db(), backup), backdesk::RestoreOutcome::Restored);
         const QList<journal::Entry> e = journal::read(ts.db());
         QCOMPARE(e.size(), 6);
         QCOMPARE(e.last().kind, journal::kRestore);

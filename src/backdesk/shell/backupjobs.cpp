@@ -41,12 +41,12 @@ void safetyCopy(const QSqlDatabase &db, QDate today)
     }
 }
 
-bool restoreStore(const QSqlDatabase &db, const QString &source)
+RestoreOutcome restoreStore(const QSqlDatabase &db, const QString &source)
 {
     try {
-        store::restore(source, db.databaseName());
-    } catch (const StoreError &) {
-        return false;
+        store::restoreInto(db, source);
+    } catch (const StoreError &e) {
+        return e.kind() == StoreError::Kind::InUse ? RestoreOutcome::InUse : RestoreOutcome::Failed;
     }
     // The restored file may come from an older version of the programs.
     store::upgradeSchema(db);
@@ -58,7 +58,7 @@ bool restoreStore(const QSqlDatabase &db, const QString &source)
                                   QString(), QString(), QString()});
     } catch (const StoreError &) {
     }
-    return true;
+    return RestoreOutcome::Restored;
 }
 
 void resetData(const QSqlDatabase &db, ResetBox box)

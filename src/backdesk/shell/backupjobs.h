@@ -19,9 +19,14 @@ bool manualBackup(const QSqlDatabase &db, const QString &target);
 void safetyCopy(const QSqlDatabase &db, QDate today);
 
 // Replaces the store with a backup (or another installation's store) and
-// brings it up to the current tables. False, with the store as it was, when
-// the file is not a whole store or cannot be read.
-bool restoreStore(const QSqlDatabase &db, const QString &source);
+// brings it up to the current tables. Failed, with the store as it was, when
+// the file is not a whole store or cannot be read; InUse, untouched, while
+// other programs (a counter) have the store open.
+enum class RestoreOutcome { Restored, Failed, InUse };
+RestoreOutcome restoreStore(const QSqlDatabase &db, const QString &source);
+// What the back office says when other programs hold the store.
+inline const QString kRestoreInUseText =
+    QStringLiteral("收银台或其他程序正在使用数据库，不能恢复。请先关闭所有收银台和其他后台程序，再重新操作。");
 
 // The groups of data a reset can empty, in the order they are emptied.
 enum class ResetBox { Sales, Goods, Classes, Members, Discounts };

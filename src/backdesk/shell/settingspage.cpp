@@ -408,10 +408,17 @@ void SettingPage::bsSkinSpeedButton6Click()
     dlg.setDefaultSuffix(QStringLiteral("sBAK"));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
-    if (restoreStore(store::db(), dlg.selectedFiles().constFirst()))
+    switch (restoreStore(store::db(), dlg.selectedFiles().constFirst())) {
+    case RestoreOutcome::Restored:
         messages().inform(QStringLiteral("数据库恢复成功！"));
-    else
+        break;
+    case RestoreOutcome::InUse:
+        messages().warn(kRestoreInUseText);
+        break;
+    case RestoreOutcome::Failed:
         messages().warn(QStringLiteral("恢复出错，请重新尝试操作！"));
+        break;
+    }
     storeReplaced();
 }
 
