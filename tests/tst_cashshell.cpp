@@ -413,6 +413,8 @@ private slots:
         TestStore s;
         addSeller(s, QStringLiteral("张三"), false, HashPassword(QStringLiteral("1234")));
         store::close();
+        if (TestStore::onServer())
+            writeIni({{QStringLiteral("datapath"), s.location()}});
         // The store named in cash.ini, signed in with the right password, in
         // a dialog of the counter's light blue.
         QColor dialogColour;
@@ -440,7 +442,7 @@ private slots:
         QVERIFY(!DataModuleCreate());
         QCOMPARE(cashGlobals().operatorName, QString());
         QVERIFY(!QSqlDatabase::contains(store::kDefaultConnection));
-        store::open(s.path());  // for the fixture's own close
+        store::open(s.location());  // for the fixture's own close
     }
 
     // The main window.

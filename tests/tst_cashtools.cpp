@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(list.search(s.db(), QStringLiteral("感冒"), true), 70);
         QCOMPARE(list.barcodeAt(69), QStringLiteral("69069"));  // a later block
 
-        QSqlDatabase other = store::open(s.path(), QStringLiteral("backdesk"));
+        QSqlDatabase other = store::open(s.location(), QStringLiteral("backdesk"));
         const auto run = [&other](const QString &statement) {
             QSqlQuery q(other);
             QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));

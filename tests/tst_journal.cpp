@@ -334,7 +334,13 @@ private slots:
         QCOMPARE(e.at(0).before, u"数量1，金额10.00"_s);
         QVERIFY(journal::verify(c.ts.db()).ok());
         // The journal cannot be written: the void does not happen either.
-        c.ts.exec(u"CREATE TRIGGER nojournal BEFORE INSERT ON journal BEGIN SELECT RAISE(ABORT,'disk full'); END"_s);
+        if (TestStore::onServer()) {
+            c.ts.exec(u"CREATE FUNCTION nojournal() RETURNS trigger LANGUAGE plpgsql AS"
+                      " $$BEGIN RAISE EXCEPTION 'disk full'; END$$"_s);
+            c.ts.exec(u"CREATE TRIGGER nojournal BEFORE INSERT ON journal FOR EACH ROW EXECUTE FUNCTION nojournal()"_s);
+        } else {
+            c.ts.exec(u"CREATE TRIGGER nojournal BEFORE INSERT ON journal BEGIN SELECT RAISE(ABORT,'disk full'); END"_s);
+        }
         c.ts.msgs.clear();
         w.selectLine(0);
         QTest::keyClick(c.list(), Qt::Key_Delete);
@@ -434,6 +440,14 @@ private slots:
     // newest entry of the restored chain.
     void restoreIsJournaledInTheRestoredStore()
     {
+        if (TestStore::onServer()) {
+            try {
+                TestStore probe;
+                store::snapshot(probe.db(), probe.dir() + u"probe.sBAK"_s);
+            } catch (const StoreError &) {
+                QSKIP("the server engine takes no backup yet");
+            }
+        }
         TestStore ts;
         writeFive(ts.db());
         const QString backup = ts.dir() + u"old.sBAK"_s;

@@ -132,7 +132,8 @@ QSqlDatabase openServer(const QString &location, const QString &connection)
     return d;
 }
 
-// Positional "?" values become libpq's $1, $2, ...; quoted text and names are
+// Positional "?" values become libpq's $1, $2, ...; a numbered "?N" (one
+// value used several times) keeps its number. Quoted text and names are
 // left alone.
 QByteArray numberedPlaceholders(const QString &statement)
 {
@@ -140,14 +141,18 @@ QByteArray numberedPlaceholders(const QString &statement)
     out.reserve(statement.size() + 8);
     int n = 0;
     QChar quote;
-    for (const QChar c : statement) {
+    for (qsizetype i = 0; i < statement.size(); ++i) {
+        const QChar c = statement.at(i);
         if (!quote.isNull()) {
             if (c == quote)
                 quote = QChar();
         } else if (c == u'\'' || c == u'"') {
             quote = c;
         } else if (c == u'?') {
-            out += QLatin1Char('$') + QString::number(++n);
+            const bool numbered = i + 1 < statement.size() && statement.at(i + 1).isDigit();
+            out += QLatin1Char('$');
+            if (!numbered)
+                out += QString::number(++n);
             continue;
         }
         out += c;

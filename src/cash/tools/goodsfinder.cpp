@@ -24,9 +24,13 @@ static_assert(std::size(kColumns) == GoodsList::ColumnCount && std::size(kCaptio
 // reads the table once: every row that holds the text in any of the three
 // columns, with a mark per column (LIKE '%…%' cannot use an index). The
 // exact one looks up each column's index in turn.
+// upper() on both sides: LIKE ignores the case of ASCII letters on SQLite
+// only.
 const QString kFuzzy = QStringLiteral(
-    "SELECT *, barcode LIKE ?1 ESCAPE '\\', goods_no LIKE ?1 ESCAPE '\\', name LIKE ?1 ESCAPE '\\' FROM goods"
-    " WHERE barcode LIKE ?1 ESCAPE '\\' OR goods_no LIKE ?1 ESCAPE '\\' OR name LIKE ?1 ESCAPE '\\'"
+    "SELECT *, upper(barcode) LIKE upper(?1) ESCAPE '\\', upper(goods_no) LIKE upper(?1) ESCAPE '\\',"
+    " upper(name) LIKE upper(?1) ESCAPE '\\' FROM goods"
+    " WHERE upper(barcode) LIKE upper(?1) ESCAPE '\\' OR upper(goods_no) LIKE upper(?1) ESCAPE '\\'"
+    " OR upper(name) LIKE upper(?1) ESCAPE '\\'"
     " ORDER BY rowid");
 const QString kExact[] = {
     QStringLiteral("SELECT * FROM goods WHERE upper(barcode)=upper(?) ORDER BY rowid"),
