@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QComboBox>
 #include <QListWidget>
@@ -51,6 +52,16 @@ void choose(TmainForm &w, int section, int row)
     for (int i = 0; i < row; ++i)
         QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Return);
+}
+
+// The back office finds a server store through backdesk.ini; a file store
+// as db.mdb beside itself.
+void pointBackdeskAt(const TestStore &s)
+{
+    if (!TestStore::onServer())
+        return;
+    QSettings ini(appDir() + QStringLiteral("backdesk.ini"), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("backdesk/datapath"), s.location());
 }
 
 }  // namespace
@@ -96,8 +107,10 @@ private slots:
     void signInOpensTheMainWindowUntilItCloses()
     {
         TestStore s;
-        // An older store is upgraded on the way in.
-        s.exec(QStringLiteral("drop table dx"));
+        pointBackdeskAt(s);
+        // An older store is upgraded on the way in (files only).
+        if (!TestStore::onServer())
+            s.exec(QStringLiteral("drop table dx"));
         s.exec(QStringLiteral("insert into seller(seller,admin,pass) values('收银员',0,'')"));
         QStringList accounts;
         bool mainShown = false;
@@ -126,8 +139,8 @@ private slots:
         QCOMPARE(accounts, QStringList{QStringLiteral("admin")});
         QVERIFY(mainShown);
         QCOMPARE(s.msgs.last(), QStringLiteral("是否备份数据库？"));
-        store::open(s.path());
-        QVERIFY(s.db().tables().contains(QStringLiteral("dx")));
+        store::open(s.location());
+        QVERIFY(s.db().tables().join(u',').contains(QStringLiteral("dx")));
     }
 
     // Receipts sharing a serial (an import): the back office still starts and
@@ -135,6 +148,7 @@ private slots:
     void duplicateSerialsAreReported()
     {
         TestStore s;
+        pointBackdeskAt(s);
         s.exec(QStringLiteral("drop index ux_orderlist_id"));
         for (int i = 0; i < 3; ++i)
             s.exec(QStringLiteral("insert into orderlist(order_id,total_money,date) values('24010100001',1,'2024-01-01')"));
@@ -159,7 +173,7 @@ private slots:
         QCOMPARE(s.msgs.shown.at(0).text,
                  QStringLiteral("数据库中有 1 个小票流水号重复，共涉及 3 张小票（例如 24010100001）。\n"
                                 "程序照常运行，但按流水号查找小票（如退货）时，这些小票无法区分。请核对这些小票，或寻求技术支持。"));
-        store::open(s.path());
+        store::open(s.location());
     }
 
     void startsOnTheWelcomePage()
