@@ -30,13 +30,18 @@ void addBackOfficeOps(QList<Op> &ops, Bare &bare, const QString &dir)
                 }});
     const QString target = QDir(dir).filePath(QStringLiteral("bench-snapshot.sBAK"));
     const std::string bareTarget = QDir(dir).filePath(QStringLiteral("bench-bare.sBAK")).toStdString();
-    ops.append({QStringLiteral("备份：整库一致快照（VACUUM INTO 后改名）"), 2, [=] { store::snapshot(db, target); },
-                [&bare, bareTarget] {
-                    QFile::remove(QString::fromStdString(bareTarget));
-                    bare.query("VACUUM INTO ?", {bareTarget});
-                    // A backup is only one once it is on the disk.
-                    QFile f(QString::fromStdString(bareTarget));
-                    if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)
-                        throw std::runtime_error("fsync of the bare copy failed");
-                }});
+    // A server's snapshot is copied into a store file by the core; the bare
+    // server has no statement for that.
+    std::function<void()> bareBackup;
+    if (std::string(bare.name()) == "SQLite")
+        bareBackup = [&bare, bareTarget] {
+            QFile::remove(QString::fromStdString(bareTarget));
+            bare.query("VACUUM INTO ?", {bareTarget});
+            // A backup is only one once it is on the disk.
+            QFile f(QString::fromStdString(bareTarget));
+            if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)
+                throw std::runtime_error("fsync of the bare copy failed");
+        };
+    ops.append({QStringLiteral("备份：整库一致快照（写成数据库文件后改名）"), 2, [=] { store::snapshot(db, target); },
+                bareBackup});
 }

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QList>
 #include <QSqlDatabase>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -41,7 +40,7 @@ bool resetPeak()
 }
 
 // A cold run: the store's files leave the page cache (where the system lets
-// us) and the engine's connections drop their page caches.
+// us) and the engine's connections drop their page caches. Files only.
 void dropCaches(const QString &path, Bare &bare)
 {
     for (const QString &f : {path, path + QStringLiteral("-wal")}) {
@@ -52,7 +51,7 @@ void dropCaches(const QString &path, Bare &bare)
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         ::close(fd);
     }
-    sqlite3_db_release_memory(bare.handle());
+    bare.releaseMemory();
     Sql::run(store::db(), QStringLiteral("PRAGMA shrink_memory"));
 }
 
@@ -101,16 +100,7 @@ void readFirstScreen(const QAbstractItemModel &model, int rows)
 void bareFirstBlock(Bare &bare, const std::string &idQuery, const std::string &rowsByIds, int n,
                     const std::vector<std::string> &values)
 {
-    sqlite3_stmt *s = nullptr;
-    if (sqlite3_prepare_v2(bare.handle(), idQuery.c_str(), -1, &s, nullptr) != SQLITE_OK)
-        throw std::runtime_error(idQuery + ": " + sqlite3_errmsg(bare.handle()));
-    for (size_t i = 0; i < values.size(); ++i)
-        sqlite3_bind_text(s, int(i + 1), values[i].data(), int(values[i].size()), SQLITE_TRANSIENT);
-    std::vector<sqlite3_int64> ids;
-    while (sqlite3_step(s) == SQLITE_ROW)
-        if (int(ids.size()) < n)
-            ids.push_back(sqlite3_column_int64(s, 0));
-    sqlite3_finalize(s);
+    const std::vector<qint64> ids = bare.firstIds(idQuery.c_str(), values, n);
     if (ids.empty())
         return;
     std::string marks;
@@ -118,14 +108,7 @@ void bareFirstBlock(Bare &bare, const std::string &idQuery, const std::string &r
         marks += i ? ",?" : "?";
     char sql[4096];
     std::snprintf(sql, sizeof sql, rowsByIds.c_str(), marks.c_str());
-    if (sqlite3_prepare_v2(bare.handle(), sql, -1, &s, nullptr) != SQLITE_OK)
-        throw std::runtime_error(std::string(sql) + ": " + sqlite3_errmsg(bare.handle()));
-    for (size_t i = 0; i < ids.size(); ++i)
-        sqlite3_bind_int64(s, int(i + 1), ids[i]);
-    while (sqlite3_step(s) == SQLITE_ROW)
-        for (int c = 0; c < sqlite3_column_count(s); ++c)
-            sqlite3_column_text(s, c);
-    sqlite3_finalize(s);
+    bare.queryIds(sql, ids);
 }
 
 int runBenchmarks(const QString &dir, const QString &path, const RunOptions &options)
@@ -133,7 +116,8 @@ int runBenchmarks(const QString &dir, const QString &path, const RunOptions &opt
     const QString &only = options.only;
     setAppDir(dir);
     store::open(path);
-    Bare bare(path);
+    const std::unique_ptr<Bare> barePtr = Bare::open(path);
+    Bare &bare = *barePtr;
     QList<Op> ops;
 
     ops.append({QStringLiteral("打开数据库（含升级探测）"), 20,
@@ -141,14 +125,7 @@ int runBenchmarks(const QString &dir, const QString &path, const RunOptions &opt
                     store::dataModuleCreate(path, QStringLiteral("bench-open"));
                     store::close(QStringLiteral("bench-open"));
                 },
-                [&] {
-                    Bare b(path);
-                    b.query("PRAGMA journal_mode=WAL");
-                    b.query("SELECT * FROM dx");
-                    for (const char *t : {"shop_info", "seller", "orderlist", "order_detail", "goods", "class",
-                                          "member", "setting", "discount", "goodschange"})
-                        b.query((std::string("SELECT * FROM \"") + t + "\" LIMIT 0").c_str());
-                }});
+                [&] { bare.openAgain(); }});
 
     addCounterOps(ops, bare, dir);
     addAnalysisOps(ops, bare);
@@ -158,8 +135,8 @@ int runBenchmarks(const QString &dir, const QString &path, const RunOptions &opt
 
     const std::function<void()> cold = options.cold ? std::function<void()>([&] { dropCaches(path, bare); })
                                                     : std::function<void()>();
-    std::printf("\n%s\n\n| 操作 | 核心 (ms) | 裸 SQLite (ms) | 比值 | 内存增量 (MB) |\n|---|---:|---:|---:|---:|\n",
-                options.cold ? "冷缓存（每次运行前数据库文件移出页缓存）" : "热缓存");
+    std::printf("\n%s（%s）\n\n| 操作 | 核心 (ms) | 裸 %s (ms) | 比值 | 内存增量 (MB) |\n|---|---:|---:|---:|---:|\n",
+                options.cold ? "冷缓存（每次运行前数据库文件移出页缓存）" : "热缓存", bare.name(), bare.name());
     int slow = 0;
     for (const Op &op : ops) {
         if ((!only.isEmpty() && !op.name.contains(only)) || (!options.skip.isEmpty() && op.name.contains(options.skip)))
@@ -176,7 +153,11 @@ int runBenchmarks(const QString &dir, const QString &path, const RunOptions &opt
             }
         } catch (const std::exception &e) {
             std::printf("| %s | failed: %s | | | |\n", qPrintable(op.name), e.what());
-            sqlite3_exec(bare.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            try {
+                bare.exec("ROLLBACK");
+            } catch (const std::exception &) {
+                // no transaction was open
+            }
             ++slow;
         }
         std::fflush(stdout);

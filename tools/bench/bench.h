@@ -2,53 +2,38 @@
 
 #include <QList>
 #include <QString>
-#include <sqlite3.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-// The bare engine: the C API on its own connection to the same file.
+// The bare engine on its own connection to the same store, running the
+// statements the core runs: SQLite's C API on a file, libpq (PQexecParams)
+// on a server. Statements are written with "?" (or "?1") for their values,
+// which are bound as text.
 class Bare {
 public:
-    explicit Bare(const QString &path)
-    {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            throw std::runtime_error("bare open failed");
-        sqlite3_busy_timeout(m_h, 10000);
-        exec("PRAGMA synchronous=FULL");
-    }
-    ~Bare() { sqlite3_close_v2(m_h); }
-    sqlite3 *handle() const { return m_h; }
-    void exec(const char *sql)
-    {
-        if (sqlite3_exec(m_h, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string(sql) + ": " + sqlite3_errmsg(m_h));
-    }
-    // Runs a statement with text/integer values and reads every row.
-    qint64 query(const char *sql, const std::vector<std::string> &values = {})
-    {
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(m_h, sql, -1, &s, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string(sql) + ": " + sqlite3_errmsg(m_h));
-        for (size_t i = 0; i < values.size(); ++i)
-            sqlite3_bind_text(s, int(i + 1), values[i].data(), int(values[i].size()), SQLITE_TRANSIENT);
-        qint64 rows = 0;
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(s); ++c)
-                sqlite3_column_text(s, c);
-            ++rows;
-        }
-        sqlite3_finalize(s);
-        if (rc != SQLITE_DONE)
-            throw std::runtime_error(std::string(sql) + ": " + sqlite3_errmsg(m_h));
-        return rows;
-    }
+    virtual ~Bare() = default;
+    static std::unique_ptr<Bare> open(const QString &location);
 
-private:
-    sqlite3 *m_h = nullptr;
+    virtual const char *name() const = 0;  // "SQLite", "PostgreSQL"
+    virtual void exec(const char *sql) = 0;
+    // Runs a statement and reads every column of every row; returns the rows.
+    virtual qint64 query(const char *sql, const std::vector<std::string> &values = {}) = 0;
+    // The first `n` values of the first column, as whole numbers.
+    virtual std::vector<qint64> firstIds(const char *sql, const std::vector<std::string> &values, int n) = 0;
+    // Runs a statement with whole-number values and reads every row.
+    virtual void queryIds(const char *sql, const std::vector<qint64> &ids) = 0;
+    // Prepares a statement once and runs it `n` times with valuesOf(i).
+    virtual void repeat(const char *sql, int n, const std::function<std::vector<std::string>(int)> &valuesOf) = 0;
+    // The writing transaction the core's actions take on this engine.
+    virtual void beginAction() = 0;
+    // A new connection as a program's start makes it, with its probes.
+    virtual void openAgain() = 0;
+    // Drops what the connection keeps cached (a cold run).
+    virtual void releaseMemory() {}
 };
 
 // One timed operation: through the core, and the same statements on the bare engine.
@@ -69,7 +54,8 @@ void readFirstScreen(const QAbstractItemModel &model, int rows = 40);
 void bareFirstBlock(Bare &bare, const std::string &idQuery, const std::string &rowsByIds, int n = 64,
                     const std::vector<std::string> &values = {});
 
-// Operations of each area; `path` is the store, `dir` its program folder.
+// Operations of each area on the store open as store::db(); `dir` is its
+// program folder.
 void addCounterOps(QList<Op> &ops, Bare &bare, const QString &dir);
 void addAnalysisOps(QList<Op> &ops, Bare &bare);
 void addBackOfficeOps(QList<Op> &ops, Bare &bare, const QString &dir);
@@ -81,6 +67,7 @@ struct RunOptions {
     QString skip;       // not the operations whose name contains it
     bool cold = false;  // the store dropped from the page cache before every run
 };
-// Times every operation on the store at `path` (its program folder `dir`)
-// and prints a Markdown table. Returns the process exit code.
-int runBenchmarks(const QString &dir, const QString &path, const RunOptions &options);
+// Times every operation on the store at `location` (a file or a server
+// URI; its program folder `dir`) and prints a Markdown table. Returns the
+// process exit code.
+int runBenchmarks(const QString &dir, const QString &location, const RunOptions &options);

@@ -83,7 +83,7 @@ void addCounterOps(QList<Op> &ops, Bare &bare, const QString &dir)
                     RecordSale(db, r, *clock);
                 },
                 [&bare, clock, sale10] {
-                    bare.exec("BEGIN IMMEDIATE");
+                    bare.beginAction();
                     std::string id;
                     do {
                         *clock = clock->addSecs(1);
@@ -146,7 +146,7 @@ void addCounterOps(QList<Op> &ops, Bare &bare, const QString &dir)
                                "goods.barcode=order_detail.barcode WHERE order_id=? ORDER BY detail_id",
                                {s});
                     bare.query("SELECT card_id FROM orderlist WHERE order_id=?", {s});
-                    bare.exec("BEGIN IMMEDIATE");
+                    bare.beginAction();
                     std::string id;
                     do {
                         *returnClock = returnClock->addSecs(1);

@@ -108,8 +108,8 @@ void addGoodsOps(QList<Op> &ops, Bare &bare)
                 },
                 [&bare, codeStd] {
                     bare.query("SELECT * FROM goods WHERE barcode=?", {codeStd});
-                    bare.exec("BEGIN IMMEDIATE");
-                    bare.query("SELECT name,costprice,price,price2,class_name,goods_no,in_date,remark,[size],ifdis,ifaddup,"
+                    bare.beginAction();
+                    bare.query("SELECT name,costprice,price,price2,class_name,goods_no,in_date,remark,size,ifdis,ifaddup,"
                                "pihao,piwen,youxiaoqi,changjia,bunit,sunit,sprice,btos FROM goods WHERE barcode=?",
                                {codeStd});
                     bare.query("UPDATE goods SET bamount=bamount+1 WHERE barcode=?", {codeStd});
@@ -118,7 +118,7 @@ void addGoodsOps(QList<Op> &ops, Bare &bare)
     ops.append({QStringLiteral("库存异动：记录一笔（一个事务）"), 50,
                 [=] { goods::addStockChange(db, {code, 0, QStringLiteral("其他"), QDate(2024, 1, 1), QString()}); },
                 [&bare, codeStd] {
-                    bare.exec("BEGIN IMMEDIATE");
+                    bare.beginAction();
                     bare.query("UPDATE goods SET bamount=bamount-0 WHERE barcode=?", {codeStd});
                     bare.query("INSERT INTO goodschange(barcode,amount,reason,change_date) VALUES(?,0,'其他','2024-01-01')",
                                {codeStd});

@@ -113,21 +113,16 @@ void addMemberOps(QList<Op> &ops, Bare &bare, const QString &dir)
                         throw std::runtime_error("batch stopped early");
                 },
                 [&bare] {
-                    bare.exec("BEGIN IMMEDIATE");
-                    sqlite3_stmt *s = nullptr;
-                    sqlite3_prepare_v2(bare.handle(),
-                                       "INSERT INTO member(card_id,discount,enddate,fromdate,remark,mtype,status)"
-                                       " SELECT ?1,95,'2030-12-31',date('now'),NULL,'普通会员',1"
-                                       " WHERE NOT EXISTS(SELECT 1 FROM member WHERE card_id=?1)",
-                                       -1, &s, nullptr);
-                    for (int n = 1; n <= 10000; ++n) {
-                        char cardNo[16];
-                        std::snprintf(cardNo, sizeof cardNo, "BK%05d", n);
-                        sqlite3_bind_text(s, 1, cardNo, -1, SQLITE_TRANSIENT);
-                        sqlite3_step(s);
-                        sqlite3_reset(s);
-                    }
-                    sqlite3_finalize(s);
+                    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+                    bare.beginAction();
+                    bare.repeat("INSERT INTO member(card_id,discount,enddate,fromdate,remark,mtype,status)"
+                                " SELECT ?1,95,'2030-12-31',?2,NULL,'普通会员',1"
+                                " WHERE NOT EXISTS(SELECT 1 FROM member WHERE upper(card_id)=upper(?1))",
+                                10000, [&](int i) {
+                                    char cardNo[16];
+                                    std::snprintf(cardNo, sizeof cardNo, "BK%05d", i + 1);
+                                    return std::vector<std::string>{cardNo, today};
+                                });
                     bare.exec("COMMIT");
                 },
                 removeBatch});
