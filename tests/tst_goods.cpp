@@ -228,6 +228,15 @@ private slots:
         m.setSort(m.columnOf(QStringLiteral("bamount")), true);
         m.select();
         QCOMPARE(codes(m), (QStringList{u"S2"_s, u"S3"_s, u"S1"_s}));
+        // Equal values follow the direction as well: descending is the
+        // ascending list reversed.
+        insertGoods(ts.db(), entry(QStringLiteral("S4"), 5, "1", "10"), kToday);
+        m.setSort(m.columnOf(QStringLiteral("price")), true);
+        m.select();
+        QCOMPARE(codes(m), (QStringList{u"S2"_s, u"S1"_s, u"S4"_s, u"S3"_s}));
+        m.setSort(m.columnOf(QStringLiteral("price")), false);
+        m.select();
+        QCOMPARE(codes(m), (QStringList{u"S3"_s, u"S4"_s, u"S1"_s, u"S2"_s}));
     }
 
     void textSearchSteps_data()

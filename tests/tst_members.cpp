@@ -516,8 +516,9 @@ private slots:
             QVERIFY2(v->columnWidth(column) >= fm.horizontalAdvance(text) + 6, qPrintable(text));
         for (int c = 0; c < ColumnCount; ++c)
             QVERIFY2(v->columnWidth(c) >= v->horizontalHeader()->sectionSizeHint(c), qPrintable(captions.at(c)));
+        // The sums come once the first screen is up.
+        QTRY_COMPARE(grid->footerText(u"积分"_s), u"150"_s);
         QCOMPARE(grid->footerText(u"卡号"_s), u"合计:"_s);
-        QCOMPARE(grid->footerText(u"积分"_s), u"150"_s);
         QCOMPARE(grid->footerText(u"已兑积分"_s), u"10"_s);
 
         // Search by telephone, then a text nobody has: the totals stay those of the register.

@@ -136,6 +136,8 @@ const char *const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS ix_goods_name ON goods(name)",
     "CREATE INDEX IF NOT EXISTS ix_goods_class ON goods(class_name)",
     "CREATE INDEX IF NOT EXISTS ix_goods_bamount ON goods(bamount)",
+    // The goods browser sorted by price reads the list in this order.
+    "CREATE INDEX IF NOT EXISTS ix_goods_price ON goods(price)",
     "CREATE UNIQUE INDEX IF NOT EXISTS ux_class_name ON class(class_name)",
     "CREATE INDEX IF NOT EXISTS ix_orderlist_date ON orderlist(date, seller)",
     "CREATE INDEX IF NOT EXISTS ix_orderlist_card ON orderlist(card_id)",

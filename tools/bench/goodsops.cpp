@@ -40,7 +40,7 @@ void addGoodsOps(QList<Op> &ops, Bare &bare)
                     model->select();
                     readFirstScreen(*model);
                 },
-                [&bare, byIds] { bareFirstBlock(bare, "SELECT rowid FROM goods ORDER BY barcode ASC, rowid", byIds); }});
+                [&bare, byIds] { bareFirstBlock(bare, "SELECT rowid FROM goods ORDER BY barcode ASC, rowid ASC", byIds); }});
     ops.append({QStringLiteral("药品浏览：按零售价排序（全部药品，首屏）"), 10,
                 [=] {
                     model->setFilter(goods::GoodsFilter());
@@ -48,7 +48,7 @@ void addGoodsOps(QList<Op> &ops, Bare &bare)
                     model->select();
                     readFirstScreen(*model);
                 },
-                [&bare, byIds] { bareFirstBlock(bare, "SELECT rowid FROM goods ORDER BY price DESC, rowid", byIds); }});
+                [&bare, byIds] { bareFirstBlock(bare, "SELECT rowid FROM goods ORDER BY price DESC, rowid DESC", byIds); }});
     ops.append({QStringLiteral("药品浏览：类别与低库存筛选（首屏）"), 20,
                 [=] {
                     model->setFilter(goods::GoodsFilter::browse(goods::GoodsFilter::Category::Named, cls, true, 10));
@@ -57,7 +57,7 @@ void addGoodsOps(QList<Op> &ops, Bare &bare)
                     readFirstScreen(*model);
                 },
                 [&bare, byIds, clsStd] {
-                    bareFirstBlock(bare, "SELECT rowid FROM goods WHERE class_name=? AND bamount<=? ORDER BY barcode ASC, rowid",
+                    bareFirstBlock(bare, "SELECT rowid FROM goods WHERE class_name=? AND bamount<=? ORDER BY barcode ASC, rowid ASC",
                                    byIds, 64, {clsStd, "10"});
                 }});
     ops.append({QStringLiteral("药品查询：模糊查询到名称（三步，首屏）"), 10,
@@ -69,10 +69,10 @@ void addGoodsOps(QList<Op> &ops, Bare &bare)
                 [&bare, byIds] {
                     for (const char *col : {"barcode", "goods_no"})
                         bare.query((std::string("SELECT rowid FROM goods WHERE ") + col
-                                    + " LIKE ? ESCAPE '\\' ORDER BY barcode ASC, rowid")
+                                    + " LIKE ? ESCAPE '\\' ORDER BY barcode ASC, rowid ASC")
                                        .c_str(),
                                    {"%颗粒%"});
-                    bareFirstBlock(bare, "SELECT rowid FROM goods WHERE name LIKE ? ESCAPE '\\' ORDER BY barcode ASC, rowid",
+                    bareFirstBlock(bare, "SELECT rowid FROM goods WHERE name LIKE ? ESCAPE '\\' ORDER BY barcode ASC, rowid ASC",
                                    byIds, 64, {"%颗粒%"});
                 }});
     // A restock as the stock-in page sends it: every field as on file, a

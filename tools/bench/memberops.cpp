@@ -55,28 +55,24 @@ void addMemberOps(QList<Op> &ops, Bare &bare, const QString &dir)
     const QString name = named.value(0).toString();
     const std::string nameStd = name.toStdString();
 
-    // The member page as a user meets it: shown (the list, its footer and
-    // the first screen), then shown again on a list already there.
+    // The member page as a user meets it: shown (the list and the first
+    // screen; the footer's sums follow once that is up, a row of their own
+    // below), then shown again on a list already there.
     const std::string byIds = std::string(kMemberColumns) + " WHERE rowid IN (%s)";
     const auto showPage = [=] {
         model->setFilter({});
         model->select();
-        totals(db);
         readFirstScreen(*model);
     };
-    const auto bareShow = [&bare, byIds] {
-        bareFirstBlock(bare, "SELECT rowid FROM member ORDER BY rowid", byIds);
-        bare.query("SELECT sum(addup),sum(buy_times),sum(exchange) FROM member");
-    };
-    ops.append({QStringLiteral("会员管理：第一次显示（新页面：列表、页脚、首屏）"), 5,
+    const auto bareShow = [&bare, byIds] { bareFirstBlock(bare, "SELECT rowid FROM member ORDER BY rowid", byIds); };
+    ops.append({QStringLiteral("会员管理：第一次显示（新页面：列表、首屏）"), 5,
                 [=] {
                     MemberTableModel page(db);
                     page.select();
-                    totals(db);
                     readFirstScreen(page);
                 },
                 bareShow});
-    ops.append({QStringLiteral("会员管理：再次显示（列表重读、页脚、首屏）"), 10, showPage, bareShow});
+    ops.append({QStringLiteral("会员管理：再次显示（列表重读、首屏）"), 10, showPage, bareShow});
     ops.append({QStringLiteral("会员查询：按姓名（卡号→电话→姓名）"), 30,
                 [=] {
                     model->setFilter(searchFilter(db, name));
@@ -88,7 +84,7 @@ void addMemberOps(QList<Op> &ops, Bare &bare, const QString &dir)
                     bare.query("SELECT 1 FROM member WHERE tel=? LIMIT 1", {nameStd});
                     bareFirstBlock(bare, "SELECT rowid FROM member WHERE name=? ORDER BY rowid", byIds, 64, {nameStd});
                 }});
-    ops.append({QStringLiteral("会员页脚：全体会员的积分、次数与兑换合计"), 30, [=] { totals(db); },
+    ops.append({QStringLiteral("会员页脚：全体会员的积分、次数与兑换合计（首屏之后）"), 30, [=] { totals(db); },
                 [&bare] { bare.query("SELECT sum(addup),sum(buy_times),sum(exchange) FROM member"); }});
 
     // The batch runs on fresh numbers each time; the cards are removed

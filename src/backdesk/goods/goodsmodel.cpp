@@ -197,7 +197,9 @@ void GoodsModel::select()
     QString statement = QStringLiteral("SELECT rowid FROM goods");
     if (!m_filter.isEmpty())
         statement += QStringLiteral(" WHERE ") + m_filter.where();
-    statement += QStringLiteral(" ORDER BY %1 %2, rowid").arg(m_order, m_ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+    // Equal values follow the direction too, so that a column's index gives
+    // the whole order and nothing is sorted.
+    statement += QStringLiteral(" ORDER BY %1 %2, rowid %2").arg(m_order, m_ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
     QList<qint64> ids;
     forEachRow(database(), statement, m_filter.values(), [&](const RowView &r) { ids << r.integer(0); });
     beginResetModel();

@@ -18,6 +18,7 @@
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QTimer>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -243,7 +244,7 @@ QWidget *MemberSheet::buildListPage()
     m_grid->setModel(m_model);
     for (int c = 0; c < ColumnCount; ++c)
         m_grid->setColumnWidthChars(c, columnWidthChars(c));
-    connect(m_grid, &FooterGrid::footerNeedsUpdate, this, &MemberSheet::memberGridUpdateFooter);
+    connect(m_grid, &FooterGrid::footerNeedsUpdate, this, &MemberSheet::scheduleFooter);
     connect(m_grid, &FooterGrid::titleClicked, this, &MemberSheet::memberGridTitleButtonClick);
     connect(v, &QTableView::doubleClicked, this, [this] { memberGridDblClick(); });
     connect(m_model, &MemberTableModel::refused, this, [](const QString &text) { messages().warn(text); });
@@ -477,6 +478,17 @@ void MemberSheet::reloadList()
     }
 }
 
+void MemberSheet::scheduleFooter()
+{
+    if (m_footerPending)
+        return;
+    m_footerPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_footerPending = false;
+        memberGridUpdateFooter();
+    });
+}
+
 void MemberSheet::memberGridUpdateFooter()
 {
     Totals t;
@@ -531,7 +543,6 @@ void MemberSheet::bsSkinSpeedButton21Click()
         return;
     m_model->setFilter({});
     reloadList();
-    memberGridUpdateFooter();
 }
 
 void MemberSheet::memberGridTitleButtonClick(int column)

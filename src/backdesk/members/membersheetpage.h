@@ -63,6 +63,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The footer's sums over the whole register, once the events of the
+    // moment are done: the page shows its first screen first, and a burst
+    // of changes costs one read.
+    void scheduleFooter();
     QWidget *buildListPage();
     QWidget *buildEntryPage();
     QWidget *buildBatchPage();
@@ -78,6 +82,7 @@ private:
     QSqlDatabase m_db;
     QDate m_today;
     members::MemberTableModel *m_model = nullptr;
+    bool m_footerPending = false;
 
     QTabWidget *m_memberPage = nullptr;
     QTabWidget *m_inPage = nullptr;
