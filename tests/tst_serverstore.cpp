@@ -90,10 +90,11 @@ private slots:
         QVERIFY(!QSqlDatabase::contains(QStringLiteral("probe")));
     }
 
-    // The password comes from the password file, and the first start on an
-    // empty database makes the store; a database with other tables is not
-    // a store and is left alone.
-    void firstStartMakesTheStore()
+    // The password comes from the password file. An empty database is no
+    // store until the shop makes one with its own administrator (no
+    // built-in account); a database with other tables is not a store and is
+    // left alone.
+    void emptyDatabaseWaitsForTheShopsStore()
     {
         TestStore::serverExec(QStringLiteral("DROP SCHEMA IF EXISTS first_start CASCADE"));
         TestStore::serverExec(QStringLiteral("CREATE SCHEMA first_start AUTHORIZATION pwuser"));
@@ -105,10 +106,23 @@ private slots:
         qputenv("PGPASSFILE", QFile::encodeName(pass.fileName()));
         const QString location = QStringLiteral("postgresql://pwuser@/pharmacy_tests?host=%1&options=-csearch_path%3Dfirst_start")
                                      .arg(serverDir());
+        try {
+            store::dataModuleCreate(location, QStringLiteral("first"));
+            QFAIL("an empty database opened");
+        } catch (const StoreError &e) {
+            QCOMPARE(e.kind(), StoreError::Kind::EmptyStore);
+            QVERIFY(store::openErrorText(e, location).startsWith(QStringLiteral("服务器上的数据库还是空的！")));
+        }
+        QVERIFY(!QSqlDatabase::contains(QStringLiteral("first")));
+        store::NewStore shop;
+        shop.adminName = QStringLiteral("店长");
+        shop.adminPassword = QStringLiteral("chosen");
+        store::create(location, shop);
         QSqlDatabase db = store::dataModuleCreate(location, QStringLiteral("first"));
         QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("select pass from seller where seller='admin' and admin=1")) && q.next());
-        QVERIFY(CheckPassword(QString(), q.value(0).toString()));
+        QVERIFY(q.exec(QStringLiteral("select pass from seller where admin=1")) && q.next());
+        QVERIFY(CheckPassword(QStringLiteral("chosen"), q.value(0).toString()));
+        QVERIFY(!q.next());
         q = QSqlQuery();
         db = QSqlDatabase();
         store::close(QStringLiteral("first"));

@@ -1,3 +1,9 @@
+#include "backdesk/shell/backdeskini.h"
+#include "backdesk/shell/newshop.h"
+#include "cash/shell/cashini.h"
+#include "common/appdir.h"
+#include "common/inifile.h"
+#include "common/password.h"
 #include "store/demostore.h"
 #include "store/engine.h"
 #include "store/store.h"
@@ -240,6 +246,90 @@ private slots:
         store::close(conn);
         QCOMPARE(s.joined(QStringLiteral("SELECT order_id FROM orderlist")), QStringLiteral("mine"));
         QCOMPARE(s.scalar(QStringLiteral("SELECT count(*) FROM seller")).toInt(), 1);
+    }
+
+    // makedemo --store: the demo shop at a location of its own, and the
+    // programs' settings files in the folder pointing at it.
+    void demoStoreElsewhereIsFoundByBothPrograms()
+    {
+        TestStore s;
+        const QString location = freshLocation(s.dir(), QStringLiteral("demo"));
+        const QString folder = s.dir() + QStringLiteral("shop");
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/makedemo"), {folder, QStringLiteral("--store"), location});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/db.mdb")));
+        setAppDir(folder);
+        QCOMPARE(CashIni::load().datapath, location);
+        QCOMPARE(backdesk::backdeskDataPath(), location);
+        setAppDir(s.dir());
+        {
+            const QSqlDatabase d = store::open(location, QStringLiteral("demo"));
+            QVERIFY(count(d, "goods") > 100);
+            Sql q(d, QStringLiteral("SELECT pass FROM seller WHERE seller='admin' AND admin=1"));
+            QVERIFY(q.exec().next());
+            QVERIFY(CheckPassword(QStringLiteral("admin"), q.value(0).toString()));
+        }
+        store::close(QStringLiteral("demo"));
+        // Run again: the store stays as it is.
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/makedemo"), {folder, QStringLiteral("--store"), location});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 0);
+    }
+
+    // backdesk.ini is read as cash.ini is: a GBK file, a Windows path with
+    // backslashes as written; without the key, db.mdb beside the program.
+    void backOfficeSettingsFile()
+    {
+        TestStore s;
+        QCOMPARE(backdesk::backdeskDataPath(), s.dir() + QStringLiteral("db.mdb"));
+        QFile f(s.dir() + QStringLiteral("backdesk.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[backdesk]\r\ndatapath=D:\\\xd2\xa9\xb5\xea\\db.mdb\r\n");  // GBK: 药店
+        f.close();
+        QCOMPARE(backdesk::backdeskDataPath(), QStringLiteral("D:\\药店\\db.mdb"));
+    }
+
+    // A new server store is made only with the administrator the shop
+    // chose, as a new store file is; an empty database is refused at start.
+    void newServerStoreTakesTheShopsAdministrator()
+    {
+        if (!TestStore::onServer())
+            QSKIP("needs the test server");
+        TestStore s;
+        const QString location = freshLocation(s.dir(), QStringLiteral("new"));
+        try {
+            store::open(location, QStringLiteral("new"));
+            QFAIL("an empty database opened");
+        } catch (const StoreError &e) {
+            QCOMPARE(e.kind(), StoreError::Kind::EmptyStore);
+            QCOMPARE(store::openErrorText(e, location),
+                     QStringLiteral("服务器上的数据库还是空的！请先在后台程序中新建店铺，或用 storecopy 把现有的数据库复制过去。"));
+        }
+        IniFile ini(s.dir() + QStringLiteral("backdesk.ini"));
+        ini.setValue(QStringLiteral("backdesk"), QStringLiteral("datapath"), location);
+        QVERIFY(ini.save());
+        const QStringList args{QStringLiteral("backdesk"), QStringLiteral("--new-store"), QStringLiteral("--shop-name"),
+                               QStringLiteral("联网药房"), QStringLiteral("--admin"), QStringLiteral("店长")};
+        qputenv("PHARMACY_ADMIN_PASSWORD", "chosen");
+        std::FILE *in = std::tmpfile(), *out = std::tmpfile(), *err = std::tmpfile();
+        QCOMPARE(newshop::runNewStoreCommand(args, in, out, err), 0);
+        QCOMPARE(newshop::runNewStoreCommand(args, in, out, err), 1);  // never over an existing store
+        qunsetenv("PHARMACY_ADMIN_PASSWORD");
+        std::fclose(in);
+        std::fclose(out);
+        std::fclose(err);
+        {
+            const QSqlDatabase d = store::open(location, QStringLiteral("new"));
+            Sql q(d, QStringLiteral("SELECT seller, pass FROM seller WHERE admin=1"));
+            QVERIFY(q.exec().next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("店长"));
+            QVERIFY(CheckPassword(QStringLiteral("chosen"), q.value(1).toString()));
+            QVERIFY(!q.next());
+        }
+        store::close(QStringLiteral("new"));
     }
 };
 

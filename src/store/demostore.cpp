@@ -2,6 +2,7 @@
 
 #include "common/password.h"
 #include "store/money.h"
+#include "store/engine.h"
 #include "store/sql.h"
 #include "store/store.h"
 
@@ -86,13 +87,15 @@ void makeDemoStore(const QString &path, const DemoAccounts &accounts, unsigned s
     opts.adminName = accounts.adminName;
     opts.adminPassword = accounts.adminPassword;
     opts.shopName = QStringLiteral("禾青大药房");
-    store::create(path, opts);
+    // Made and filled in one transaction: a failure leaves no half store.
+    const store::Engine &engine = store::engineAt(path);
     const QString conn = QStringLiteral("makedemo");
-    QSqlDatabase db = store::open(path, conn);
+    QSqlDatabase db = engine.connectEmpty(path, conn);
     QRandomGenerator rng(seed);
     const QDate today = QDate::currentDate();
-    {
+    try {
         Transaction tx(db);
+        store::makeStore(db, opts);
         Sql(db, QStringLiteral("UPDATE shop_info SET addr=:a, print_title=:t, welcome_str=:w, discount=80"))
             .bind(QStringLiteral(":a"), QStringLiteral("幸福路18号"))
             .bind(QStringLiteral(":t"), QStringLiteral("禾青大药房"))
@@ -151,8 +154,8 @@ void makeDemoStore(const QString &path, const DemoAccounts &accounts, unsigned s
                     .bind(QStringLiteral(":piwen"), QStringLiteral("国药准字H%1").arg(20000000 + serial * 131))
                     .bind(QStringLiteral(":expiry"), expiry)
                     .bind(QStringLiteral(":maker"), u8(it.maker))
-                    .bind(QStringLiteral(":addup"), serial % 9 != 0)
-                    .bind(QStringLiteral(":dis"), serial % 6 != 0)
+                    .bind(QStringLiteral(":addup"), serial % 9 != 0 ? 1 : 0)
+                    .bind(QStringLiteral(":dis"), serial % 6 != 0 ? 1 : 0)
                     .bind(QStringLiteral(":in"), today.addDays(-int(rng.bounded(60))))
                     .exec();
             }
@@ -180,7 +183,7 @@ void makeDemoStore(const QString &path, const DemoAccounts &accounts, unsigned s
                 .bind(QStringLiteral(":end"), today.addYears(2))
                 .bind(QStringLiteral(":tel"), QStringLiteral("13%1").arg(900000000 + rng.bounded(99999999)))
                 .bind(QStringLiteral(":birth"), QStringLiteral("%1月%2日").arg(birth.month()).arg(birth.day()))
-                .bind(QStringLiteral(":lunar"), i % 8 == 7)
+                .bind(QStringLiteral(":lunar"), i % 8 == 7 ? 1 : 0)
                 .bind(QStringLiteral(":addr"), QStringLiteral("幸福路%1号").arg(1 + i))
                 .exec();
         }
@@ -243,6 +246,11 @@ void makeDemoStore(const QString &path, const DemoAccounts &accounts, unsigned s
         for (int i = 1; i <= 2; ++i)
             upd.bind(QStringLiteral(":a"), salesTotals[i]).bind(QStringLiteral(":id"), i).exec();
         tx.commit();
+    } catch (...) {
+        db = QSqlDatabase();
+        store::close(conn);
+        engine.discardEmpty(path);
+        throw;
     }
     db = QSqlDatabase();
     store::close(conn);

@@ -197,34 +197,9 @@ void probeTables(const QSqlDatabase &db)
     }
 }
 
-namespace {
-
-// A server database without any tables is a store still to be made: the
-// programs' first start makes it, with the administrator "admin" and an
-// empty password (the administrator sets one at the first sign-in).
-QSqlDatabase connectOrMake(const QString &location, const QString &connection)
-{
-    try {
-        return connect(location, connection);
-    } catch (const StoreError &e) {
-        if (e.kind() != StoreError::Kind::EmptyStore)
-            throw;
-    }
-    try {
-        create(location, NewStore{});
-    } catch (const StoreError &e) {
-        // Another program made it at the same moment.
-        if (e.kind() == StoreError::Kind::EmptyStore || e.kind() == StoreError::Kind::Unreachable)
-            throw;
-    }
-    return connect(location, connection);
-}
-
-}  // namespace
-
 QSqlDatabase open(const QString &location, const QString &connection)
 {
-    QSqlDatabase d = connectOrMake(location, connection);
+    QSqlDatabase d = connect(location, connection);
     try {
         probeTables(d);
         ensureIndexes(d);
@@ -389,7 +364,7 @@ void create(const QString &location, const NewStore &options)
 
 QSqlDatabase dataModuleCreate(const QString &location, const QString &connection)
 {
-    QSqlDatabase d = connectOrMake(location, connection);
+    QSqlDatabase d = connect(location, connection);
     try {
         if (engineOf(d).upgradable())
             upgradeSchema(d);
@@ -425,6 +400,8 @@ QString openErrorText(const StoreError &error, const QString &location)
         return QStringLiteral("数据库服务器上没有指定的数据库！请检查数据路径。");
     case StoreError::Kind::NotAStore:
         return QStringLiteral("指定的数据库不是本系统的数据库！请检查数据路径。");
+    case StoreError::Kind::EmptyStore:
+        return QStringLiteral("服务器上的数据库还是空的！请先在后台程序中新建店铺，或用 storecopy 把现有的数据库复制过去。");
     case StoreError::Kind::Location:
         return error.storeText().contains(u"password")
                    ? QStringLiteral("数据路径中不能写密码！请把密码写入密码文件（.pgpass）。")

@@ -78,7 +78,8 @@ void create(const QString &path, const NewStore &options);
 void makeStore(const QSqlDatabase &db, const NewStore &options);
 
 // The back office's start: connect, upgrade (files only), open. A server
-// database without tables is made a store first (so is it by open()).
+// database without tables is refused as EmptyStore (by open() too): a new
+// shop's store is made by create(), with the administrator the shop chose.
 // Throws StoreError.
 QSqlDatabase dataModuleCreate(const QString &path, const QString &connection = kDefaultConnection);
 

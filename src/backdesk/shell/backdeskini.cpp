@@ -1,15 +1,15 @@
 #include "backdesk/shell/backdeskini.h"
 
 #include "common/appdir.h"
-
-#include <QSettings>
+#include "common/inifile.h"
 
 namespace backdesk {
 
 QString backdeskDataPath()
 {
-    const QSettings s(appDir() + QStringLiteral("backdesk.ini"), QSettings::IniFormat);
-    const QString path = s.value(QStringLiteral("backdesk/datapath")).toString().trimmed();
+    // Read as cash.ini is: backslashes as written, UTF-8 or GBK.
+    const IniFile ini(appDir() + QStringLiteral("backdesk.ini"));
+    const QString path = ini.value(QStringLiteral("backdesk"), QStringLiteral("datapath"), QString()).trimmed();
     return path.isEmpty() ? appDir() + QStringLiteral("db.mdb") : path;
 }
 

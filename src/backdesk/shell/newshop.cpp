@@ -1,6 +1,8 @@
 #include "backdesk/shell/newshop.h"
 
+#include "backdesk/shell/backdeskini.h"
 #include "common/appdir.h"
+#include "store/engine.h"
 #include "store/backup.h"
 #include "store/demostore.h"
 #include "store/sql.h"
@@ -45,12 +47,7 @@ void make(const QString &path, const Request &r)
         acc.adminName = r.adminName.trimmed();
         acc.adminPassword = r.password;
         acc.cashierPassword = r.password;
-        try {
-            makeDemoStore(path, acc);
-        } catch (...) {
-            QFile::remove(path);
-            throw;
-        }
+        makeDemoStore(path, acc);
         const QString conn = QStringLiteral("newshop-demo");
         {
             QSqlDatabase db = store::open(path, conn);
@@ -84,7 +81,8 @@ int runNewStoreCommand(const QStringList &args, std::FILE *in, std::FILE *out, s
         } else {
             std::fprintf(err,
                          "usage: backdesk --new-store --shop-name NAME --admin NAME [--demo]\n"
-                         "  the password comes from $PHARMACY_ADMIN_PASSWORD or the first line of standard input\n");
+                         "  the password comes from $PHARMACY_ADMIN_PASSWORD or the first line of standard input\n"
+                         "  the store is made where backdesk.ini's datapath points (a file or a server), else db.mdb\n");
             return 2;
         }
     }
@@ -106,14 +104,21 @@ int runNewStoreCommand(const QStringList &args, std::FILE *in, std::FILE *out, s
         std::fprintf(err, "%s\n", why.toUtf8().constData());
         return 1;
     }
-    const QString path = appDir() + QStringLiteral("db.mdb");
-    if (QFileInfo::exists(path)) {
+    // db.mdb beside the program, or backdesk.ini's datapath (a file or a server).
+    const QString path = backdesk::backdeskDataPath();
+    const auto existing = [&] {
         std::fprintf(err, "%s\n", QStringLiteral("店铺已有数据库，未作改动：%1").arg(path).toUtf8().constData());
         return 1;
-    }
+    };
+    if (!store::isServerLocation(path) && QFileInfo::exists(path))
+        return existing();
     try {
         make(path, r);
     } catch (const StoreError &e) {
+        if (e.kind() == StoreError::Kind::Occupied)
+            return existing();
+        if (store::isServerLocation(path))
+            std::fprintf(err, "%s\n", store::openErrorText(e, path).toUtf8().constData());
         std::fprintf(err, "%s\n", QStringLiteral("无法新建数据库：%1").arg(e.storeText()).toUtf8().constData());
         return 1;
     }

@@ -21,14 +21,17 @@ struct Request {
 // the password typed a second time.
 QString problem(const Request &r, const QString &repeat);
 
-// Creates the shop folder's backup folder and the store file `path` (which
-// must not exist). Throws StoreError; a half-made file is removed.
+// Creates the shop folder's backup folder and the store at `path` (a file
+// that must not exist, or an empty server database). Throws StoreError; a
+// half-made store is removed.
 void make(const QString &path, const Request &r);
 
 // `backdesk --new-store --shop-name NAME --admin NAME [--demo]`: the password
 // comes from $PHARMACY_ADMIN_PASSWORD or the first line of standard input,
 // never from the command line (other users see it in `ps`). Writes the store
-// into the shop folder; returns the exit code, texts go to `out`/`err`.
+// where backdesk.ini's `datapath` points (a file, or an empty server
+// database), else db.mdb in the shop folder; an existing store is never
+// replaced. Returns the exit code, texts go to `out`/`err`.
 int runNewStoreCommand(const QStringList &args, std::FILE *in, std::FILE *out, std::FILE *err);
 
 }  // namespace newshop

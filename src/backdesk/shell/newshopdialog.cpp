@@ -2,7 +2,9 @@
 
 #include "backdesk/shell/newshop.h"
 #include "common/messages.h"
+#include "store/engine.h"
 #include "store/sql.h"
+#include "store/store.h"
 
 #include <QApplication>
 #include <QDir>
@@ -135,8 +137,13 @@ void TnewShopDialog::createClick()
         newshop::make(m_path, r);
     } catch (const StoreError &e) {
         QApplication::restoreOverrideCursor();
-        messages().warn(QStringLiteral("无法新建数据库：%1\n请检查文件夹 %2 是否可写。")
-                            .arg(e.storeText(), QDir::toNativeSeparators(QFileInfo(m_path).absolutePath())));
+        if (store::isServerLocation(m_path))
+            messages().warn(e.kind() == StoreError::Kind::Occupied
+                                ? QStringLiteral("无法新建数据库：服务器上的这个数据库已有数据，未作改动。")
+                                : QStringLiteral("无法新建数据库：%1\n%2").arg(store::openErrorText(e, m_path), e.storeText()));
+        else
+            messages().warn(QStringLiteral("无法新建数据库：%1\n请检查文件夹 %2 是否可写。")
+                                .arg(e.storeText(), QDir::toNativeSeparators(QFileInfo(m_path).absolutePath())));
         return;
     }
     QApplication::restoreOverrideCursor();
@@ -146,10 +153,11 @@ void TnewShopDialog::createClick()
 
 bool offerNewStore(const QString &path, QWidget *parent)
 {
-    if (QFileInfo::exists(path))
+    const bool server = store::isServerLocation(path);
+    if (!server && QFileInfo::exists(path))
         return true;
     TnewShopDialog dlg(path, parent);
-    return dlg.exec() == QDialog::Accepted && QFileInfo::exists(path);
+    return dlg.exec() == QDialog::Accepted && (server || QFileInfo::exists(path));
 }
 
 }  // namespace backdesk

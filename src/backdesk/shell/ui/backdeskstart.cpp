@@ -20,15 +20,23 @@ int runBackdesk()
 {
     QApplication::setApplicationDisplayName(QStringLiteral("禾青药店收银系统"));
     const QString location = backdeskDataPath();
-    // A shop's first start: no store file yet (a server database is made
-    // a store by its first start).
+    // A shop's first start: no store file yet, or an empty server database.
     if (!store::isServerLocation(location) && !offerNewStore(location))
         return 0;
-    try {
-        store::dataModuleCreate(location);
-    } catch (const StoreError &e) {
-        messages().warn(store::openErrorText(e, location), store::kOpenErrorCaption);
-        return 1;
+    for (bool offered = false;;) {
+        try {
+            store::dataModuleCreate(location);
+            break;
+        } catch (const StoreError &e) {
+            if (e.kind() == StoreError::Kind::EmptyStore && !offered) {
+                offered = true;
+                if (!offerNewStore(location))
+                    return 0;
+                continue;
+            }
+            messages().warn(store::openErrorText(e, location), store::kOpenErrorCaption);
+            return 1;
+        }
     }
     // Bound once; without it the text-message window says so when used.
     sms::loadGateway(QCoreApplication::applicationDirPath());
