@@ -446,7 +446,7 @@ private slots:
         d.press("bsSkinSpeedButton6");
         QCOMPARE(s.msgs.last(), QStringLiteral("数据库恢复成功！"));
         QCOMPARE(s.scalar(QStringLiteral("select seller from seller")).toString(), QStringLiteral("老板"));
-        QVERIFY(s.db().tables().contains(QStringLiteral("dx")));
+        QVERIFY(store::engineOf(s.db()).hasTable(s.db(), QStringLiteral("dx")));
         QVERIFY(s.db().record(QStringLiteral("member")).contains(QStringLiteral("tel")));
         // The pages show the restored store.
         QCOMPARE(d.get<QSpinBox>("lowWarningEdit")->value(), 3);
