@@ -2,6 +2,7 @@
 // only against the test server (the _pg run); skipped on its own.
 #include "common/password.h"
 #include "store/engine.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "support/testsupport.h"
 
@@ -10,6 +11,8 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 #include <QTest>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -147,8 +150,10 @@ private slots:
         TestStore::serverExec(QStringLiteral("DROP SCHEMA not_a_store CASCADE"));
     }
 
-    // Counters on separate connections ringing up at the same moment: no
-    // stock movement lost, no serial shared, no receipt without its lines.
+    // Counters ringing up and taking back goods while the office stocks in
+    // and writes off the same goods, each a process of its own: no stock
+    // movement lost, no serial shared, no receipt without its lines, and the
+    // journal's chain whole.
     void countersAtOnce()
     {
         TestStore s;
@@ -156,34 +161,50 @@ private slots:
         s.exec(QStringLiteral("insert into goods(barcode,name,bamount,samount,btos,sold) values('S1','拆零',1000,0,10,0)"));
         s.exec(QStringLiteral("insert into member(card_id,addup,buy_times) values('M1',0,0)"));
         s.exec(QStringLiteral("insert into sales(sales_No,sales_name,amount) values('01','王',0)"));
-        const int workers = 6;
-        const int sales = 15;
+        const int each = 15;
+        const QStringList kinds{QStringLiteral("sale"),   QStringLiteral("sale"),    QStringLiteral("sale"),
+                                QStringLiteral("sale"),   QStringLiteral("return"),  QStringLiteral("return"),
+                                QStringLiteral("stockin"), QStringLiteral("change")};
         const QString worker = QCoreApplication::applicationDirPath() + QStringLiteral("/saleworker");
-        QList<QProcess *> running;
-        for (int i = 0; i < workers; ++i) {
-            auto *p = new QProcess(this);
-            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p->start(worker, {s.location(), QString::number(sales)});
-            running << p;
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (const QString &kind : kinds) {
+            running.push_back(std::make_unique<QProcess>());
+            running.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            running.back()->start(worker, {s.location(), QString::number(each), kind});
         }
-        for (QProcess *p : running) {
-            QVERIFY(p->waitForFinished(120000));
+        for (const auto &p : running)
+            p->waitForFinished(120000);
+        for (const auto &p : running) {
+            QCOMPARE(p->state(), QProcess::NotRunning);
             QCOMPARE(p->exitStatus(), QProcess::NormalExit);
             QCOMPARE(p->exitCode(), 0);
-            delete p;
         }
-        const int n = workers * sales;
-        QCOMPARE(s.scalar(QStringLiteral("select count(*) from orderlist")).toInt(), n);
-        QCOMPARE(s.scalar(QStringLiteral("select count(distinct order_id) from orderlist")).toInt(), n);
+        const int sold = int(kinds.count(QStringLiteral("sale"))) * each;
+        const int returned = int(kinds.count(QStringLiteral("return"))) * each;
+        const int stockedIn = int(kinds.count(QStringLiteral("stockin"))) * each;
+        const int changed = int(kinds.count(QStringLiteral("change"))) * each;
+        const int receipts = sold + returned;
+        QCOMPARE(s.scalar(QStringLiteral("select count(*) from orderlist")).toInt(), receipts);
+        QCOMPARE(s.scalar(QStringLiteral("select count(distinct order_id) from orderlist")).toInt(), receipts);
+        QCOMPARE(s.scalar(QStringLiteral("select count(*) from orderlist where total_money<0")).toInt(), returned);
         QCOMPARE(s.scalar(QStringLiteral("select count(*) from orderlist o where (select count(*) from order_detail d"
                                          " where d.order_id=o.order_id)<>2")).toInt(), 0);
-        QCOMPARE(s.scalar(QStringLiteral("select count(*) from order_detail")).toInt(), 2 * n);
-        QCOMPARE(s.scalar(QStringLiteral("select bamount from goods where barcode='W1'")).toInt(), 1000 - n);
-        QCOMPARE(s.scalar(QStringLiteral("select sold from goods where barcode='W1'")).toInt(), n);
-        // Two loose units per sale out of boxes of ten.
-        QCOMPARE(s.scalar(QStringLiteral("select bamount*10+samount from goods where barcode='S1'")).toInt(), 10000 - 2 * n);
-        QCOMPARE(s.scalar(QStringLiteral("select buy_times from member where card_id='M1'")).toInt(), n);
-        QCOMPARE(s.scalar(QStringLiteral("select amount from sales where sales_id=1")).toLongLong(), qint64(n) * 200000);
+        QCOMPARE(s.scalar(QStringLiteral("select count(*) from order_detail")).toInt(), 2 * receipts);
+        QCOMPARE(s.scalar(QStringLiteral("select bamount from goods where barcode='W1'")).toInt(),
+                 1000 - sold + returned + 5 * stockedIn - changed);
+        QCOMPARE(s.scalar(QStringLiteral("select sold from goods where barcode='W1'")).toInt(), sold);
+        // Two loose units per sale and per return out of boxes of ten.
+        QCOMPARE(s.scalar(QStringLiteral("select bamount*10+samount from goods where barcode='S1'")).toInt(),
+                 10000 - 2 * sold + 2 * returned + 30 * stockedIn);
+        QVERIFY(s.scalar(QStringLiteral("select samount from goods where barcode='S1'")).toInt() < 10);
+        QCOMPARE(s.scalar(QStringLiteral("select count(*) from goodschange")).toInt(), changed);
+        QCOMPARE(s.scalar(QStringLiteral("select buy_times from member where card_id='M1'")).toInt(), receipts);
+        QCOMPARE(s.scalar(QStringLiteral("select addup from member where card_id='M1'")).toDouble(), double(sold - returned) * 20);
+        QCOMPARE(s.scalar(QStringLiteral("select amount from sales where sales_id=1")).toLongLong(), qint64(sold) * 200000);
+        QCOMPARE(s.scalar(QStringLiteral("select count(*) from journal where kind='%1'").arg(journal::kReturn)).toInt(), returned);
+        QCOMPARE(s.scalar(QStringLiteral("select count(*) from journal where kind='%1'").arg(journal::kStockChange)).toInt(),
+                 changed);
+        QVERIFY(journal::verify(s.db()).ok());
     }
 
     // A read keeps all its rows while other statements run on the same
