@@ -11,6 +11,7 @@
 #include "platform/poledisplay.h"
 #include "platform/printerport.h"
 #include "store/sql.h"
+#include "store/store.h"
 #include "support/goodsfixture.h"
 #include "support/modal.h"
 #include "support/pty.h"
@@ -26,6 +27,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStringEncoder>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <QTableWidget>
@@ -918,6 +921,86 @@ private slots:
         QCOMPARE(c.ts.msgs.last(), u"处理完毕，等待下一位顾客"_s);
         QCOMPARE(c.scalar(u"SELECT count(*) FROM order_detail"_s).toInt(), 1);
         QCOMPARE(c.scalar(u"SELECT buy_times FROM member WHERE card_id='8002'"_s).toInt(), 1);
+    }
+
+    // A counter whose server goes away loses nothing: checkout says so, the
+    // sale stays on the screen, nothing is half written, and checkout once
+    // the server answers again records the sale once.
+    void serverGoneAtCheckout_data()
+    {
+        QTest::addColumn<bool>("midway");
+        QTest::newRow("server down before checkout") << false;
+        QTest::newRow("connection lost while the sale is written") << true;
+    }
+    void serverGoneAtCheckout()
+    {
+        if (!TestStore::onServer())
+            QSKIP("about a store on a server");
+        QFETCH(bool, midway);
+        Counter c;
+        // The counter reaches the server through a link to its socket that
+        // the test can take away, as a network can.
+        const QString uri = qEnvironmentVariable("PHARMACY_TEST_PG");
+        const QString serverDir = uri.mid(uri.indexOf(u"host="_s) + 5).section(u'&', 0, 0);
+        QTemporaryDir net;
+        const QString link = net.path() + u"/.s.PGSQL.5432"_s;
+        QVERIFY(QFile::link(serverDir + u"/.s.PGSQL.5432"_s, link));
+        QString location = c.ts.location();
+        location.replace(u"host="_s + serverDir, u"host="_s + net.path());
+        store::close();
+        store::open(location);
+        // The office's view of the store, on a connection of its own.
+        QSqlDatabase office = store::open(c.ts.location(), u"office"_s);
+        const auto count = [&office](const QString &sql) {
+            return readRows(office, sql).value(0).value(0).toInt();
+        };
+        const int stock = count(u"SELECT bamount FROM goods WHERE barcode='6901'"_s);
+
+        c.open();
+        c.scan(u"6901"_s);
+        c.scan(u"6901"_s);
+        c.scan(u"6903"_s);
+        c.attach(u"8002"_s);
+        const QStringList rung = c.lines();
+        QCOMPARE(rung.size(), 2);
+        c.tender(u"50"_s);
+        if (midway) {
+            // The server ends the counter's session once a line of the sale
+            // is written.
+            QSqlQuery(office).exec(u"CREATE FUNCTION drop_session() RETURNS trigger LANGUAGE plpgsql AS"
+                                   " $$BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END$$"_s);
+            QVERIFY(QSqlQuery(office).exec(u"CREATE TRIGGER drop_session AFTER INSERT ON order_detail"
+                                           " FOR EACH ROW EXECUTE FUNCTION drop_session()"_s));
+        } else {
+            // The network goes: no new connection, and the one open is cut.
+            const int pid = readRows(store::db(), u"SELECT pg_backend_pid()"_s).value(0).value(0).toInt();
+            QVERIFY(QFile::remove(link));
+            QVERIFY(QSqlQuery(office).exec(u"SELECT pg_terminate_backend(%1)"_s.arg(pid)));
+        }
+        QTest::keyClick(c.barcode(), Qt::Key_PageDown);
+        QCOMPARE(c.ts.msgs.texts(), QStringList{u"与数据库服务器的连接已断开，本单没有保存，商品仍在收银台上。\n"
+                                                 "请检查网络连接和服务器，然后再按结算。"_s});
+        QCOMPARE(c.lines(), rung);
+        QVERIFY(child<QPushButton>(c.w.get(), u"printBtn"_s)->isEnabled());
+        QCOMPARE(count(u"SELECT (SELECT count(*) FROM orderlist)+(SELECT count(*) FROM order_detail)"_s), 0);
+        QCOMPARE(count(u"SELECT bamount FROM goods WHERE barcode='6901'"_s), stock);
+        QCOMPARE(count(u"SELECT buy_times FROM member WHERE card_id='8002'"_s), 0);
+
+        // The server answers again: the same sale goes through, once.
+        if (midway)
+            QVERIFY(QSqlQuery(office).exec(u"DROP TRIGGER drop_session ON order_detail"_s));
+        else
+            QVERIFY(QFile::link(serverDir + u"/.s.PGSQL.5432"_s, link));
+        c.ts.msgs.clear();
+        QTest::keyClick(c.barcode(), Qt::Key_PageDown);
+        QCOMPARE(c.ts.msgs.texts(), QStringList{u"处理完毕，等待下一位顾客"_s});
+        QCOMPARE(c.lines(), QStringList());
+        QCOMPARE(count(u"SELECT count(*) FROM orderlist"_s), 1);
+        QCOMPARE(count(u"SELECT count(*) FROM order_detail"_s), 2);
+        QCOMPARE(count(u"SELECT bamount FROM goods WHERE barcode='6901'"_s), stock - 2);
+        QCOMPARE(count(u"SELECT buy_times FROM member WHERE card_id='8002'"_s), 1);
+        office = QSqlDatabase();
+        store::close(u"office"_s);
     }
 
     // F11 holds the sale and empties the counter, member included; F12 brings

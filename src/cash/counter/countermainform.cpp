@@ -48,6 +48,8 @@ namespace {
 const QString kUnknownCodeQuestion = QStringLiteral("未找到此编号的商品，是否马上到后台录入？");
 const QString kSaleDoneText = QStringLiteral("处理完毕，等待下一位顾客");
 const QString kCheckoutFailedText = QStringLiteral("结算失败，本单没有保存，请重试。\n");
+const QString kServerLostText = QStringLiteral(
+    "与数据库服务器的连接已断开，本单没有保存，商品仍在收银台上。\n请检查网络连接和服务器，然后再按结算。");
 
 bool isEnter(const QKeyEvent *e)
 {
@@ -624,7 +626,8 @@ void TmainForm::printBtnClick()
     } catch (const StoreError &e) {
         // Nothing was written: the sale stays on the counter to try again.
         printBtn->setEnabled(true);
-        messages().warn(kCheckoutFailedText + e.storeText(), QStringLiteral("提示"));
+        messages().warn(e.kind() == StoreError::Kind::Unreachable ? kServerLostText : kCheckoutFailedText + e.storeText(),
+                        QStringLiteral("提示"));
         printBtn->setFocus();
         return;
     }
