@@ -247,6 +247,8 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("code part wins over names") << true << u"12"_s << 0 << QStringList{u"X123"_s};
         QTest::newRow("article number next") << true << u"HX"_s << 1 << QStringList{u"Y9"_s};
+        QTest::newRow("code part in any case") << true << u"x1"_s << 0 << QStringList{u"X123"_s};
+        QTest::newRow("article number in any case") << true << u"hx-"_s << 1 << QStringList{u"Y9"_s};
         QTest::newRow("name last") << true << u"阿莫"_s << 2 << QStringList{u"Z7"_s};
         QTest::newRow("partial empty lists all") << true << u""_s << 0 << QStringList{u"X123"_s, u"Y9"_s, u"Z7"_s};
         QTest::newRow("exact code only") << false << u"X12"_s << 2 << QStringList{};

@@ -129,7 +129,9 @@ GoodsFilter GoodsFilter::textSearch(int step, bool partial, const QString &text)
     const QString col = QLatin1String(columns[qBound(0, step, 2)]);
     GoodsFilter f;
     if (partial) {
-        f.m_where = col + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        // upper() on both sides: LIKE ignores the case of ASCII letters on
+        // SQLite only, and a part of a code is found alike on every engine.
+        f.m_where = QStringLiteral("upper(") + col + QStringLiteral(") LIKE upper(?) ESCAPE '\\'");
         f.m_values << containsPattern(text);
     } else if (step < 2) {
         // Codes match without regard to case.
