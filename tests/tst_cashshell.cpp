@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -406,6 +407,57 @@ private slots:
         QCOMPARE(s.msgs.shown.size(), 1);
         QCOMPARE(s.msgs.shown[0].text, QStringLiteral("无法打开数据文件！请检查文件或寻求技术支持！"));
         QCOMPARE(s.msgs.shown[0].caption, QStringLiteral("启动错误！"));
+    }
+
+    // A counter pointed at a server store that cannot be used says why at
+    // start, in Chinese, and does not start.
+    void startUpServerRefused_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("passwords");
+        QTest::addColumn<QString>("message");
+        const QString uri = qEnvironmentVariable("PHARMACY_TEST_PG");
+        const QString dir = uri.mid(uri.indexOf(QStringLiteral("host=")) + 5).section(QLatin1Char('&'), 0, 0);
+        QTest::newRow("server down") << QStringLiteral("postgresql:///pharmacy_tests?host=/nonexistent/socket&user=postgres")
+                                     << QString() << QStringLiteral("无法连接数据库服务器！请检查网络连接和服务器是否已开启。");
+        QTest::newRow("wrong password") << QStringLiteral("postgresql://pwuser@/pharmacy_tests?host=%1").arg(dir)
+                                        << QStringLiteral("*:*:*:pwuser:wrong\n")
+                                        << QStringLiteral("数据库服务器拒绝登录！请检查用户名和密码文件（.pgpass）。");
+        QTest::newRow("no such database") << QStringLiteral("postgresql:///no_such_db?host=%1&user=postgres").arg(dir)
+                                          << QString() << QStringLiteral("数据库服务器上没有指定的数据库！请检查数据路径。");
+        QTest::newRow("not a store") << TestStore::serverLocation(QStringLiteral("cash_not_a_store")) << QString()
+                                     << QStringLiteral("指定的数据库不是本系统的数据库！请检查数据路径。");
+    }
+    void startUpServerRefused()
+    {
+        if (!TestStore::onServer())
+            QSKIP("about a store on a server");
+        QFETCH(QString, location);
+        QFETCH(QString, passwords);
+        QFETCH(QString, message);
+        TestStore s;
+        TestStore::serverExec(QStringLiteral("DROP SCHEMA IF EXISTS cash_not_a_store CASCADE"));
+        TestStore::serverExec(QStringLiteral("CREATE SCHEMA cash_not_a_store"));
+        TestStore::serverExec(QStringLiteral("CREATE TABLE cash_not_a_store.other(x int)"));
+        QTemporaryFile pass;
+        if (!passwords.isEmpty()) {
+            QVERIFY(pass.open());
+            pass.write(passwords.toUtf8());
+            pass.close();
+            pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+            qputenv("PGPASSFILE", QFile::encodeName(pass.fileName()));
+        }
+        store::close();
+        writeIni({{QStringLiteral("datapath"), location}});
+        const bool started = DataModuleCreate();
+        qunsetenv("PGPASSFILE");
+        TestStore::serverExec(QStringLiteral("DROP SCHEMA cash_not_a_store CASCADE"));
+        QVERIFY(!started);
+        QCOMPARE(s.msgs.shown.size(), 1);
+        QCOMPARE(s.msgs.shown[0].text, message);
+        QCOMPARE(s.msgs.shown[0].caption, QStringLiteral("启动错误！"));
+        QVERIFY(!QSqlDatabase::contains(store::kDefaultConnection));
+        store::open(s.location());  // for the fixture's own close
     }
 
     void startUpSignIn()
