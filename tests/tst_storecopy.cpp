@@ -11,6 +11,7 @@
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
@@ -206,6 +207,25 @@ private slots:
         QCOMPARE(runTool(args, &err), from.isEmpty() ? 2 : 1);
         QVERIFY2(err.contains(expected), qPrintable(err));
         QVERIFY(!QFileInfo::exists(to));
+    }
+
+    // A column the target's layout has no place for would be lost: the copy
+    // is refused, and nothing is left at the target, part files included.
+    void sourceColumnWithoutPlaceIsRefused()
+    {
+        TestStore s;
+        s.exec(QStringLiteral("ALTER TABLE goods ADD COLUMN shelf TEXT"));
+        s.exec(QStringLiteral("INSERT INTO goods(barcode,name,shelf) VALUES('690','维C','A3')"));
+        const QString to = s.dir() + QStringLiteral("out/copy.mdb");
+        QVERIFY(QDir().mkpath(s.dir() + QStringLiteral("out")));
+        try {
+            store::copyStore(s.location(), to);
+            QFAIL("copied without the column");
+        } catch (const store::CopyError &e) {
+            QCOMPARE(e.stage(), store::CopyError::Stage::Source);
+            QCOMPARE(store::copyErrorText(e, s.location(), to), QStringLiteral("源数据库的表 goods 有目标没有的列 shelf"));
+        }
+        QCOMPARE(QDir(s.dir() + QStringLiteral("out")).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     // The closing check compares the target with the source: a target that

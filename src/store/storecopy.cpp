@@ -4,6 +4,9 @@
 #include "store/store.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -225,7 +228,7 @@ struct Snapshot {
 
 // Everything but the target's transaction: empties every table of the target
 // and fills it from the source's snapshot, then checks.
-void copyInto(const QSqlDatabase &src, const QSqlDatabase &dst, const CopyProgress &progress)
+void fillFrom(const QSqlDatabase &src, const QSqlDatabase &dst, const CopyProgress &progress)
 {
     const Engine &se = engineOf(src);
     const Engine &de = engineOf(dst);
@@ -327,7 +330,9 @@ bool holdsLegacyTables(const QSqlDatabase &db)
 
 }  // namespace
 
-void copyStore(const QSqlDatabase &source, const QString &to, const CopyProgress &progress)
+namespace {
+
+void copyInto(const QSqlDatabase &source, const QString &to, const CopyProgress &progress)
 {
     const Engine &de = engineAt(to);
     const QString conn = uniqueName("target");
@@ -346,7 +351,7 @@ void copyStore(const QSqlDatabase &source, const QString &to, const CopyProgress
     try {
         Transaction tx(d);
         makeStore(d, NewStore{});
-        copyInto(source, d, progress);
+        fillFrom(source, d, progress);
         tx.commit();
     } catch (const CopyError &) {
         discard();
@@ -358,6 +363,35 @@ void copyStore(const QSqlDatabase &source, const QString &to, const CopyProgress
     d.close();
     d = QSqlDatabase();
     QSqlDatabase::removeDatabase(conn);
+}
+
+}  // namespace
+
+void copyStore(const QSqlDatabase &source, const QString &to, const CopyProgress &progress)
+{
+    if (isServerLocation(to)) {
+        copyInto(source, to, progress);
+        return;
+    }
+    // A file is written beside the target and renamed into place when
+    // whole, so that a copy killed half way leaves no store at the target.
+    const QFileInfo target(to);
+    if (target.exists() || target.isSymLink())
+        throw CopyError(CopyError::Stage::Target, StoreError::Kind::Occupied, QStringLiteral("file exists: ") + to);
+    QString part;
+    {
+        QTemporaryFile t(target.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
+        if (!t.open())
+            throw CopyError(CopyError::Stage::Target, StoreError::Kind::Other, QStringLiteral("cannot create ") + t.fileTemplate());
+        part = t.fileName();
+    }
+    copyInto(source, part, progress);
+    // Never over a file that appeared meanwhile.
+    if (!QFile::rename(part, target.absoluteFilePath())) {
+        QFile::remove(part);
+        throw CopyError(CopyError::Stage::Target, QFileInfo::exists(to) ? StoreError::Kind::Occupied : StoreError::Kind::Other,
+                        QStringLiteral("cannot put the copy in place: ") + to);
+    }
 }
 
 void copyStore(const QString &from, const QString &to, const CopyProgress &progress)
@@ -390,7 +424,7 @@ void replaceContent(const QSqlDatabase &source, const QSqlDatabase &target, cons
 {
     try {
         Transaction tx(target);
-        copyInto(source, target, progress);
+        fillFrom(source, target, progress);
         tx.commit();
     } catch (const CopyError &) {
         throw;
