@@ -228,6 +228,24 @@ private slots:
         QCOMPARE(QDir(s.dir() + QStringLiteral("out")).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
+    // An imported store that holds one receipt serial twice keeps its plain
+    // index: the copy takes its rows as they are instead of failing.
+    void duplicateSerialsAreCopiedAsTheyAre()
+    {
+        TestStore s;
+        s.exec(QStringLiteral("DROP INDEX ux_orderlist_id"));
+        s.exec(QStringLiteral("CREATE INDEX ix_orderlist_id ON orderlist(order_id)"));
+        s.exec(QStringLiteral("INSERT INTO orderlist(order_id,date,total_money) VALUES('DUP','2024-01-01',10000),('DUP','2024-01-02',20000)"));
+        const QString to = s.dir() + QStringLiteral("copy.mdb");
+        store::copyStore(s.location(), to);
+        {
+            const QSqlDatabase d = store::open(to, QStringLiteral("copy"));
+            QVERIFY(!store::receiptSerialsUnique(d));
+            QCOMPARE(store::duplicateReceiptSerials(d).receipts, 2);
+        }
+        store::close(QStringLiteral("copy"));
+    }
+
     // The closing check compares the target with the source: a target that
     // stores other figures than it was given fails the copy, which then
     // leaves the target as it was.
