@@ -985,6 +985,14 @@ private slots:
         QCOMPARE(count(u"SELECT (SELECT count(*) FROM orderlist)+(SELECT count(*) FROM order_detail)"_s), 0);
         QCOMPARE(count(u"SELECT bamount FROM goods WHERE barcode='6901'"_s), stock);
         QCOMPARE(count(u"SELECT buy_times FROM member WHERE card_id='8002'"_s), 0);
+        if (!midway) {
+            // Nor can goods be looked up meanwhile; the sale stays as it is.
+            c.ts.msgs.clear();
+            c.scan(u"6901"_s);
+            QCOMPARE(c.ts.msgs.texts(),
+                     QStringList{u"读取商品资料失败：与数据库服务器的连接已断开，请检查网络连接和服务器后重试。"_s});
+            QCOMPARE(c.lines(), rung);
+        }
 
         // The server answers again: the same sale goes through, once.
         if (midway)

@@ -107,5 +107,13 @@ inline QString openErrorText(const StoreError &e)
 // kOpenErrorText; for a server why (no answer, login refused, no such
 // database, not a store).
 QString openErrorText(const StoreError &error, const QString &location);
+// Why an action failed, for the end of a window's message: the server gone
+// in Chinese, else the engine's own text.
+inline QString failureReason(const StoreError &e)
+{
+    return e.kind() == StoreError::Kind::Unreachable
+               ? QStringLiteral("与数据库服务器的连接已断开，请检查网络连接和服务器后重试。")
+               : e.storeText();
+}
 
 }  // namespace store

@@ -88,7 +88,7 @@ void TcardinputForm::cardNoEditKeyPress()
         show(m);
         m_ok->setFocus();
     } catch (const StoreError &e) {
-        messages().warn(QStringLiteral("会员资料读写失败：") + e.storeText(), QStringLiteral("提示"));
+        messages().warn(QStringLiteral("会员资料读写失败：") + store::failureReason(e), QStringLiteral("提示"));
     }
 }
 

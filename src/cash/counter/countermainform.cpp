@@ -149,7 +149,7 @@ bool journalEvents(const QList<journal::Event> &events)
             journal::record(store::db(), e, counterNow());
         tx.commit();
     } catch (const StoreError &e) {
-        messages().warn(kJournalFailedText + e.storeText(), QStringLiteral("提示"));
+        messages().warn(kJournalFailedText + store::failureReason(e), QStringLiteral("提示"));
         return false;
     }
     return true;
@@ -257,7 +257,7 @@ void TmainForm::submitCode(const QString &code)
     try {
         goods = FindGoods(store::db(), code.trimmed());
     } catch (const StoreError &e) {
-        messages().warn(QStringLiteral("读取商品资料失败：") + e.storeText(), QStringLiteral("提示"));
+        messages().warn(QStringLiteral("读取商品资料失败：") + store::failureReason(e), QStringLiteral("提示"));
         m_barcode->clear();
         return;
     }
@@ -708,7 +708,7 @@ void TmainForm::sButton1Click()
         }
         tx.commit();
     } catch (const StoreError &e) {
-        messages().warn(kJournalFailedText + e.storeText(), QStringLiteral("提示"));
+        messages().warn(kJournalFailedText + store::failureReason(e), QStringLiteral("提示"));
         return;
     }
     messages().inform(kReprintedText, QStringLiteral("提示"));
@@ -727,6 +727,6 @@ void TmainForm::OpenCashDrawer()
         }
         tx.commit();
     } catch (const StoreError &e) {
-        messages().warn(kJournalFailedText + e.storeText(), QStringLiteral("提示"));
+        messages().warn(kJournalFailedText + store::failureReason(e), QStringLiteral("提示"));
     }
 }

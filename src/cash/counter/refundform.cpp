@@ -203,7 +203,7 @@ void TrefundForm::findReceipt()
     try {
         found = FindReceiptLines(store::db(), serial);
     } catch (const StoreError &e) {
-        messages().warn(QStringLiteral("读取小票失败：") + e.storeText());
+        messages().warn(QStringLiteral("读取小票失败：") + store::failureReason(e));
         return;
     }
     if (!found) {
@@ -228,7 +228,7 @@ void TrefundForm::barcodeinputEditExit()
     try {
         g = FindGoods(store::db(), code);
     } catch (const StoreError &e) {
-        messages().warn(QStringLiteral("查找商品失败：") + e.storeText());
+        messages().warn(QStringLiteral("查找商品失败：") + store::failureReason(e));
         return;
     }
     if (!g) {
@@ -268,7 +268,7 @@ void TrefundForm::goodsOkBtnClick()
     try {
         g = FindGoods(store::db(), code);
     } catch (const StoreError &e) {
-        messages().warn(QStringLiteral("查找商品失败：") + e.storeText());
+        messages().warn(QStringLiteral("查找商品失败：") + store::failureReason(e));
         return;
     }
     if (!g)
@@ -353,7 +353,7 @@ void TrefundForm::OKbtnClick()
     try {
         RecordReturn(store::db(), r, QDateTime::currentDateTime());
     } catch (const StoreError &e) {
-        messages().warn(QStringLiteral("退货没有记录，请重试：") + e.storeText());
+        messages().warn(QStringLiteral("退货没有记录，请重试：") + store::failureReason(e));
         return;
     }
     messages().inform(kReturnDoneText);

@@ -107,7 +107,7 @@ void TchailingForm::reload()
     try {
         load(SplitSellableGoods(store::db()));
     } catch (const StoreError &e) {
-        messages().warn(QStringLiteral("读取拆零商品失败：") + e.storeText());
+        messages().warn(QStringLiteral("读取拆零商品失败：") + store::failureReason(e));
     }
 }
 
@@ -155,7 +155,7 @@ void TchailingForm::barcodeEditExit()
     try {
         g = code.isEmpty() ? std::nullopt : GoodsByBarcode(store::db(), code);
     } catch (const StoreError &e) {
-        messages().warn(QStringLiteral("查找商品失败：") + e.storeText());
+        messages().warn(QStringLiteral("查找商品失败：") + store::failureReason(e));
         return;
     }
     if (g && !canSellSplit(*g)) {
