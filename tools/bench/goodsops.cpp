@@ -68,11 +68,11 @@ void addGoodsOps(QList<Op> &ops, Bare &bare)
                 },
                 [&bare, byIds] {
                     for (const char *col : {"barcode", "goods_no"})
-                        bare.query((std::string("SELECT rowid FROM goods WHERE ") + col
-                                    + " LIKE ? ESCAPE '\\' ORDER BY barcode ASC, rowid ASC")
+                        bare.query((std::string("SELECT rowid FROM goods WHERE upper(") + col
+                                    + ") LIKE upper(?) ESCAPE '\\' ORDER BY barcode ASC, rowid ASC")
                                        .c_str(),
                                    {"%颗粒%"});
-                    bareFirstBlock(bare, "SELECT rowid FROM goods WHERE name LIKE ? ESCAPE '\\' ORDER BY barcode ASC, rowid ASC",
+                    bareFirstBlock(bare, "SELECT rowid FROM goods WHERE upper(name) LIKE upper(?) ESCAPE '\\' ORDER BY barcode ASC, rowid ASC",
                                    byIds, 64, {"%颗粒%"});
                 }});
     // A restock as the stock-in page sends it: every field as on file, a
