@@ -22,9 +22,11 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QUrl>
 #include <QToolBox>
 
 using backdesk::TmainForm;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -83,6 +85,40 @@ private slots:
         QCOMPARE(s.msgs.last(), QStringLiteral("无法打开数据文件！请检查文件或寻求技术支持！"));
         QCOMPARE(s.msgs.shown.last().caption, QStringLiteral("启动错误！"));
         setAppDir(s.dir());
+    }
+
+    // A server location that holds no store of this shop ends the start with
+    // what is wrong, in the start's own words.
+    void serverThatCannotBeOpenedEndsTheStart_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no such database") << u"database"_s << u"数据库服务器上没有指定的数据库！请检查数据路径。"_s;
+        QTest::newRow("another program's tables") << u"foreign"_s << u"指定的数据库不是本系统的数据库！请检查数据路径。"_s;
+    }
+    void serverThatCannotBeOpenedEndsTheStart()
+    {
+        if (!TestStore::onServer())
+            QSKIP("about a store on a server");
+        QFETCH(QString, what);
+        QFETCH(QString, text);
+        TestStore s;
+        QString location, schema;
+        if (what == u"database") {
+            QUrl url(qEnvironmentVariable("PHARMACY_TEST_PG"));
+            url.setPath(u"/no_such_store"_s);
+            location = url.toString();
+        } else {
+            schema = u"foreign_%1"_s.arg(QCoreApplication::applicationPid());
+            TestStore::serverExec(u"DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1; CREATE TABLE %1.notes(x text)"_s.arg(schema));
+            location = TestStore::serverLocation(schema);
+        }
+        QSettings(appDir() + u"backdesk.ini"_s, QSettings::IniFormat).setValue(u"backdesk/datapath"_s, location);
+        QCOMPARE(backdesk::runBackdesk(), 1);
+        QCOMPARE(s.msgs.texts(), QStringList{text});
+        QCOMPARE(s.msgs.shown.last().caption, u"启动错误！"_s);
+        if (!schema.isEmpty())
+            TestStore::serverExec(u"DROP SCHEMA "_s + schema + u" CASCADE"_s);
     }
 
     void withoutAStoreTheNewShopWindowIsOffered()
