@@ -440,14 +440,6 @@ private slots:
     // newest entry of the restored chain.
     void restoreIsJournaledInTheRestoredStore()
     {
-        if (TestStore::onServer()) {
-            try {
-                TestStore probe;
-                store::snapshot(probe.db(), probe.dir() + u"probe.sBAK"_s);
-            } catch (const StoreError &) {
-                QSKIP("the server engine takes no backup yet");
-            }
-        }
         TestStore ts;
         writeFive(ts.db());
         const QString backup = ts.dir() + u"old.sBAK"_s;
