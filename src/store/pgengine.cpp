@@ -13,9 +13,11 @@
 #include "store/engine.h"
 #include "store/store.h"
 
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QVarLengthArray>
 #include <libpq-fe.h>
 #include <memory>
@@ -446,14 +448,25 @@ public:
     }
 
     // Other sessions of the same database that hold this store's holder lock.
+    // A program that has just closed its connection leaves its server session
+    // (and the lock) behind for a moment: a holder must stay a second and a half.
     bool othersHold(const QSqlDatabase &db) const override
     {
-        const QList<QVariantList> r = readRows(
-            db, QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype='advisory' AND granted AND pid<>pg_backend_pid()"
-                               " AND database=(SELECT oid FROM pg_database WHERE datname=current_database()) AND objsubid=1"
-                               " AND ((classid::bigint<<32)|objid::bigint)=%1")
-                    .arg(kHolderKey));
-        return !r.isEmpty() && r[0].value(0).toLongLong() > 0;
+        const QString statement =
+            QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype='advisory' AND granted AND pid<>pg_backend_pid()"
+                           " AND database=(SELECT oid FROM pg_database WHERE datname=current_database()) AND objsubid=1"
+                           " AND ((classid::bigint<<32)|objid::bigint)=%1")
+                .arg(kHolderKey);
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            const QList<QVariantList> r = readRows(db, statement);
+            if (r.isEmpty() || r[0].value(0).toLongLong() == 0)
+                return false;
+            if (waited.elapsed() >= 1500)
+                return true;
+            QThread::msleep(100);
+        }
     }
 
     bool reconnect(const QSqlDatabase &db) const override
