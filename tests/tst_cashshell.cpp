@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <optional>
 
 namespace {
 
@@ -416,8 +417,7 @@ private slots:
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("passwords");
         QTest::addColumn<QString>("message");
-        const QString uri = qEnvironmentVariable("PHARMACY_TEST_PG");
-        const QString dir = uri.mid(uri.indexOf(QStringLiteral("host=")) + 5).section(QLatin1Char('&'), 0, 0);
+        const QString dir = TestStore::serverDir();
         QTest::newRow("server down") << QStringLiteral("postgresql:///pharmacy_tests?host=/nonexistent/socket&user=postgres")
                                      << QString() << QStringLiteral("无法连接数据库服务器！请检查网络连接和服务器是否已开启。");
         QTest::newRow("wrong password") << QStringLiteral("postgresql://pwuser@/pharmacy_tests?host=%1").arg(dir)
@@ -439,18 +439,11 @@ private slots:
         TestStore::serverExec(QStringLiteral("DROP SCHEMA IF EXISTS cash_not_a_store CASCADE"));
         TestStore::serverExec(QStringLiteral("CREATE SCHEMA cash_not_a_store"));
         TestStore::serverExec(QStringLiteral("CREATE TABLE cash_not_a_store.other(x int)"));
-        QTemporaryFile pass;
-        if (!passwords.isEmpty()) {
-            QVERIFY(pass.open());
-            pass.write(passwords.toUtf8());
-            pass.close();
-            pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-            qputenv("PGPASSFILE", QFile::encodeName(pass.fileName()));
-        }
+        std::optional<ServerPasswords> pass(std::in_place, passwords.toUtf8());
         store::close();
         writeIni({{QStringLiteral("datapath"), location}});
         const bool started = DataModuleCreate();
-        qunsetenv("PGPASSFILE");
+        pass.reset();
         TestStore::serverExec(QStringLiteral("DROP SCHEMA cash_not_a_store CASCADE"));
         QVERIFY(!started);
         QCOMPARE(s.msgs.shown.size(), 1);

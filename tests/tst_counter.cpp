@@ -940,8 +940,7 @@ private slots:
         Counter c;
         // The counter reaches the server through a link to its socket that
         // the test can take away, as a network can.
-        const QString uri = qEnvironmentVariable("PHARMACY_TEST_PG");
-        const QString serverDir = uri.mid(uri.indexOf(u"host="_s) + 5).section(u'&', 0, 0);
+        const QString serverDir = TestStore::serverDir();
         QTemporaryDir net;
         const QString link = net.path() + u"/.s.PGSQL.5432"_s;
         QVERIFY(QFile::link(serverDir + u"/.s.PGSQL.5432"_s, link));

@@ -13,16 +13,9 @@
 #include <QTest>
 #include <memory>
 #include <vector>
+#include <optional>
 
 namespace {
-
-QString serverDir()
-{
-    // host=... of the test server's URI
-    const QString uri = qEnvironmentVariable("PHARMACY_TEST_PG");
-    const qsizetype at = uri.indexOf(QStringLiteral("host="));
-    return uri.mid(at + 5).section(QLatin1Char('&'), 0, 0);
-}
 
 StoreError::Kind openKind(const QString &location)
 {
@@ -53,7 +46,7 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("passwords");
-        const QString dir = serverDir();
+        const QString dir = TestStore::serverDir();
         QTest::newRow("server down") << QStringLiteral("postgresql:///pharmacy_tests?host=/nonexistent/socket&user=postgres")
                                      << int(StoreError::Kind::Unreachable)
                                      << QStringLiteral("无法连接数据库服务器！请检查网络连接和服务器是否已开启。") << QString();
@@ -74,19 +67,11 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, message);
         QFETCH(QString, passwords);
-        QTemporaryFile pass;
-        if (!passwords.isEmpty()) {
-            QVERIFY(pass.open());
-            pass.write(passwords.toUtf8());
-            pass.close();
-            pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-            qputenv("PGPASSFILE", QFile::encodeName(pass.fileName()));
-        }
+        const ServerPasswords pass(passwords.toUtf8());
         try {
             store::dataModuleCreate(location, QStringLiteral("probe"));
             QFAIL("opened");
         } catch (const StoreError &e) {
-            qunsetenv("PGPASSFILE");
             QCOMPARE(int(e.kind()), kind);
             QCOMPARE(store::openErrorText(e, location), message);
         }
@@ -101,14 +86,9 @@ private slots:
     {
         TestStore::serverExec(QStringLiteral("DROP SCHEMA IF EXISTS first_start CASCADE"));
         TestStore::serverExec(QStringLiteral("CREATE SCHEMA first_start AUTHORIZATION pwuser"));
-        QTemporaryFile pass;
-        QVERIFY(pass.open());
-        pass.write("*:*:*:pwuser:right\n");
-        pass.close();
-        pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        qputenv("PGPASSFILE", QFile::encodeName(pass.fileName()));
+        std::optional<ServerPasswords> pass(std::in_place, "*:*:*:pwuser:right\n");
         const QString location = QStringLiteral("postgresql://pwuser@/pharmacy_tests?host=%1&options=-csearch_path%3Dfirst_start")
-                                     .arg(serverDir());
+                                     .arg(TestStore::serverDir());
         try {
             store::dataModuleCreate(location, QStringLiteral("first"));
             QFAIL("an empty database opened");
@@ -132,7 +112,7 @@ private slots:
         // The second start opens what the first made.
         store::open(location, QStringLiteral("first"));
         store::close(QStringLiteral("first"));
-        qunsetenv("PGPASSFILE");
+        pass.reset();
         TestStore::serverExec(QStringLiteral("DROP SCHEMA first_start CASCADE"));
 
         TestStore::serverExec(QStringLiteral("DROP SCHEMA IF EXISTS not_a_store CASCADE"));

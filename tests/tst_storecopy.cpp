@@ -15,8 +15,6 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
-#include <QUrl>
-#include <QUrlQuery>
 
 namespace {
 
@@ -192,8 +190,7 @@ private slots:
         if (server) {
             if (!TestStore::onServer())
                 QSKIP("needs the test server");
-            const QString env = qEnvironmentVariable("PHARMACY_TEST_PG");
-            from = from.arg(QUrlQuery(QUrl(env).query()).queryItemValue(QStringLiteral("host")));
+            from = from.arg(TestStore::serverDir());
         } else if (!from.isEmpty()) {
             QFile notes(s.dir() + QStringLiteral("notes.txt"));
             QVERIFY(notes.open(QIODevice::WriteOnly));

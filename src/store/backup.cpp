@@ -121,12 +121,6 @@ void flushFolder([[maybe_unused]] const QString &dir)
 #endif
 }
 
-// Tables of the oldest layout: what makes a file a store at all.
-constexpr const char *kLegacyTables =
-    "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN "
-    "('goods','class','orderlist','order_detail','member','discount','seller','setting','shop_info')";
-constexpr int kLegacyTableCount = 9;
-
 // A backup killed mid-way leaves its part file; the next backup into the
 // folder clears those no backup has written to for a minute.
 void clearStaleParts(const QString &folder)
@@ -239,8 +233,8 @@ bool isStoreFile(const QString &path)
             if (!first || qstrcmp(first, "ok") != 0)
                 return false;
         }
-        Stmt tables = prepare(h.get(), kLegacyTables);
-        return sqlite3_step(tables.get()) == SQLITE_ROW && sqlite3_column_int(tables.get(), 0) == kLegacyTableCount;
+        Stmt tables = prepare(h.get(), countLegacyTablesSql().constData());
+        return sqlite3_step(tables.get()) == SQLITE_ROW && sqlite3_column_int(tables.get(), 0) == kLegacyTables.size();
     } catch (const StoreError &) {
         return false;
     }

@@ -38,6 +38,16 @@ QString Engine::yesNoColumn(const QString &col, bool def) const
     return QStringLiteral("%1 INTEGER NOT NULL DEFAULT %2 CHECK(%1 IN (0,1))").arg(c).arg(def ? 1 : 0);
 }
 
+const QStringList kLegacyTables{QStringLiteral("goods"),    QStringLiteral("class"),    QStringLiteral("orderlist"),
+                                QStringLiteral("order_detail"), QStringLiteral("member"), QStringLiteral("discount"),
+                                QStringLiteral("seller"),   QStringLiteral("setting"),  QStringLiteral("shop_info")};
+
+QByteArray countLegacyTablesSql()
+{
+    return "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('" + kLegacyTables.join(QStringLiteral("','")).toLatin1()
+        + "')";
+}
+
 bool isServerLocation(const QString &location)
 {
     return location.startsWith(u"postgresql://", Qt::CaseInsensitive)

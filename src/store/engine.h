@@ -122,4 +122,9 @@ const Engine &engineAt(const QString &location);
 // Whether the location names a database server rather than a file.
 bool isServerLocation(const QString &location);
 
+// Tables of the oldest layout: what makes a location a store at all.
+extern const QStringList kLegacyTables;
+// The statement counting them in an SQLite file (all of them: a store).
+QByteArray countLegacyTablesSql();
+
 }  // namespace store

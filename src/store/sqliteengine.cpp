@@ -153,12 +153,6 @@ bool tryExec(const QSqlDatabase &db, const QString &statement)
     return q.exec(statement);
 }
 
-// Tables of the oldest layout: what makes a file a store at all.
-constexpr const char *kLegacyTables =
-    "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN "
-    "('goods','class','orderlist','order_detail','member','discount','seller','setting','shop_info')";
-constexpr int kLegacyTableCount = 9;
-
 // Looks at the file without writing to it: an empty file or another
 // program's database must not be switched to WAL or given our tables.
 void requireStoreFile(const QString &path)
@@ -170,14 +164,15 @@ void requireStoreFile(const QString &path)
         throwEngineError(h.get(), rc);
     sqlite3_busy_timeout(h.get(), 10000);
     sqlite3_stmt *st = nullptr;
-    const int prc = sqlite3_prepare_v2(h.get(), kLegacyTables, -1, &st, nullptr);
+    const QByteArray count = countLegacyTablesSql();
+    const int prc = sqlite3_prepare_v2(h.get(), count.constData(), -1, &st, nullptr);
     const std::unique_ptr<sqlite3_stmt, Finalize> stmt(st);
     if (prc != SQLITE_OK)
         throwEngineError(h.get(), prc);
     const int src = sqlite3_step(st);
     if (src != SQLITE_ROW)
         throwEngineError(h.get(), src);
-    if (sqlite3_column_int(st, 0) != kLegacyTableCount)
+    if (sqlite3_column_int(st, 0) != kLegacyTables.size())
         throw StoreError(StoreError::Kind::NotAStore, QStringLiteral("not a store: ") + path);
 }
 

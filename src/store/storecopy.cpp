@@ -23,10 +23,6 @@ constexpr int kValuesPerInsert = 600;
 // The goods key token is the target's own, renewed by its own triggers.
 const QString kToken = QStringLiteral("goods_keys");
 
-// Tables of the oldest layout: what makes a location a store at all.
-const char *const kLegacyTables[] = {"goods", "class", "orderlist", "order_detail", "member",
-                                     "discount", "seller", "setting", "shop_info"};
-
 QString uniqueName(const char *what)
 {
     static std::atomic<int> n{0};
@@ -321,8 +317,8 @@ void fillFrom(const QSqlDatabase &src, const QSqlDatabase &dst, const CopyProgre
 bool holdsLegacyTables(const QSqlDatabase &db)
 {
     const Engine &e = engineOf(db);
-    for (const char *t : kLegacyTables) {
-        if (!e.hasTable(db, QString::fromLatin1(t)))
+    for (const QString &t : kLegacyTables) {
+        if (!e.hasTable(db, t))
             return false;
     }
     return true;

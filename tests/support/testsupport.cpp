@@ -56,6 +56,29 @@ QString TestStore::serverLocation(const QString &schema)
     return uri + QStringLiteral("options=-csearch_path%3D") + schema;
 }
 
+QString TestStore::serverDir()
+{
+    const QString uri = qEnvironmentVariable("PHARMACY_TEST_PG");
+    return uri.mid(uri.indexOf(QStringLiteral("host=")) + 5).section(QLatin1Char('&'), 0, 0);
+}
+
+ServerPasswords::ServerPasswords(const QByteArray &lines)
+{
+    if (lines.isEmpty())
+        return;
+    if (!m_file.open() || m_file.write(lines) != lines.size())
+        qFatal("no password file");
+    m_file.close();
+    // libpq ignores a password file others can read.
+    m_file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    qputenv("PGPASSFILE", QFile::encodeName(m_file.fileName()));
+}
+
+ServerPasswords::~ServerPasswords()
+{
+    qunsetenv("PGPASSFILE");
+}
+
 void TestStore::serverExec(const QString &statement)
 {
     PGconn *c = PQconnectdb(qgetenv("PHARMACY_TEST_PG").constData());

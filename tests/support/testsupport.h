@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 // Records every message and question; answers questions from a script
 // (Yes when the script is empty).
@@ -36,6 +37,17 @@ public:
 // "admin". The store is db.mdb in the folder, or, when the test runs against
 // the test server (PHARMACY_TEST_PG holds its URI), a fresh schema of the
 // test database.
+// A libpq password file (PGPASSFILE) for as long as it lives; none when the
+// lines are empty.
+class ServerPasswords {
+public:
+    explicit ServerPasswords(const QByteArray &lines);
+    ~ServerPasswords();
+
+private:
+    QTemporaryFile m_file;
+};
+
 class TestStore {
 public:
     TestStore();
@@ -46,6 +58,8 @@ public:
     static QString serverLocation(const QString &schema);
     // Runs one statement on the test server's database outside any store.
     static void serverExec(const QString &statement);
+    // The folder of the test server's socket (host=... of its URI).
+    static QString serverDir();
     QString dir() const { return m_dir.path() + QLatin1Char('/'); }
     QString path() const { return dir() + QStringLiteral("db.mdb"); }
     // What store::open takes: path(), or the server URI.
