@@ -528,6 +528,9 @@ private slots:
                                               QStringLiteral("折扣设置信息已清空"), QStringLiteral("已按照要求完成数据初始化")}));
         QCOMPARE(count(s, "orderlist"), 0);
         QCOMPARE(count(s, "order_detail"), 0);
+        // The day sums went with the receipts, and still follow new ones.
+        QCOMPARE(count(s, "sales_day"), 0);
+        QVERIFY(store::daySumsInPlace(s.db()));
         QCOMPARE(count(s, "member"), 0);
         QCOMPARE(count(s, "discount"), 0);
         QCOMPARE(count(s, "goods"), 2);

@@ -284,6 +284,81 @@ private slots:
         QVERIFY(!store::engineOf(db).hasIndex(db, QStringLiteral("ix_orderlist_id")));
     }
 
+    // The day sums agree with the receipts and lines they stand for after
+    // every kind of write: lines before or after their receipt, a serial
+    // two receipts share, days and amounts missing, moves, deletes.
+    void daySumsFollowEveryWrite()
+    {
+        TestStore s;
+        const auto kept = [&] {
+            return s.joined(u"select date||'|'||receipts||'|'||takings||'|'||cost from sales_day where receipts<>0 order by date"_s)
+                   + u" / "_s
+                   + s.joined(u"select date||'|'||quantity from sales_day where quantity<>0 order by date"_s);
+        };
+        const auto plain = [&] {
+            return s.joined(u"select date||'|'||count(*)||'|'||coalesce(sum(total_money),0)||'|'||coalesce(sum(total_cost),0)"
+                            " from orderlist where date is not null group by date order by date"_s)
+                   + u" / "_s
+                   + s.joined(u"select o.date||'|'||sum(d.amount) from orderlist o join order_detail d on d.order_id=o.order_id"
+                              " where o.date is not null group by o.date having sum(d.amount)<>0 order by o.date"_s);
+        };
+        s.exec(u"drop index ux_orderlist_id"_s);
+        s.exec(u"create index ix_orderlist_id on orderlist(order_id)"_s);
+        const QString steps[] = {
+            u"insert into order_detail(order_id,barcode,amount) values('A','g1',2)"_s,
+            u"insert into orderlist(order_id,date,total_money,total_cost) values('A','2026-01-05',10000,6000)"_s,
+            u"insert into orderlist(order_id,date,total_money,total_cost) values('B','2026-01-05',20000,15000)"_s,
+            u"insert into order_detail(order_id,barcode,amount) values('B','g1',3)"_s,
+            u"insert into order_detail(order_id,barcode,amount) values('B','g2',4)"_s,
+            u"insert into orderlist(order_id,date,total_money,total_cost) values('A','2026-01-06',5000,3000)"_s,
+            u"insert into order_detail(order_id,barcode,amount) values('A','g3',1)"_s,
+            u"insert into orderlist(order_id,date,total_money,total_cost) values('C',null,7000,1000)"_s,
+            u"insert into order_detail(order_id,barcode,amount) values('C','g1',9)"_s,
+            u"insert into order_detail(order_id,barcode,amount) values('B','g4',null)"_s,
+            u"insert into orderlist(order_id,date,total_money,total_cost) values('R','2026-01-06',-5000,-3000)"_s,
+            u"insert into order_detail(order_id,barcode,amount) values('R','g1',-1)"_s,
+            u"insert into orderlist(order_id,date) values('N','2026-01-07')"_s,
+            u"update orderlist set date='2026-02-01', total_money=25000 where order_id='B'"_s,
+            u"update orderlist set date='2026-01-08' where order_id='C'"_s,
+            u"update order_detail set amount=5 where order_id='B' and barcode='g1'"_s,
+            u"update order_detail set order_id='A' where order_id='C'"_s,
+            u"update orderlist set order_id='D' where order_id='A' and date='2026-01-06'"_s,
+            u"delete from order_detail where barcode='g2'"_s,
+            u"delete from orderlist where order_id='A'"_s,
+            u"delete from order_detail where order_id='A'"_s,
+        };
+        for (const QString &step : steps) {
+            s.exec(step);
+            QCOMPARE(kept(), plain());
+        }
+        QCOMPARE(kept(), u"2026-01-06|2|0|0,2026-01-07|1|0|0,2026-01-08|1|7000|1000,2026-02-01|1|25000|15000"
+                          " / 2026-01-06|-1,2026-02-01|5"_s);
+        // Made again from the receipts, the sums are the same.
+        const QString before = kept();
+        store::rebuildDaySums(s.db());
+        QCOMPARE(kept(), before);
+        // A store that lacks them (an older one) gets them at open, whole.
+        store::dropDaySumTriggers(s.db());
+        s.exec(u"insert into orderlist(order_id,date,total_money,total_cost) values('E','2026-03-01',100,50)"_s);
+        QCOMPARE_NE(kept(), plain());
+        store::close();
+        QSqlDatabase db = store::open(s.location());
+        QVERIFY(store::daySumsInPlace(db));
+        QCOMPARE(kept(), plain());
+        s.exec(u"delete from order_detail"_s);
+        s.exec(u"delete from orderlist"_s);
+        QCOMPARE(kept(), u" / "_s);
+        if (TestStore::onServer()) {
+            // The server empties a table at once, without its row triggers.
+            s.exec(u"insert into orderlist(order_id,date,total_money,total_cost) values('F','2026-03-02',100,50)"_s);
+            s.exec(u"insert into order_detail(order_id,barcode,amount) values('F','g1',3)"_s);
+            s.exec(u"truncate order_detail"_s);
+            QCOMPARE(kept(), plain());
+            s.exec(u"truncate orderlist"_s);
+            QCOMPARE(kept(), plain());
+        }
+    }
+
     // What is not a store is recognised before anything is written into it:
     // an empty file or another program's database stays as it was.
     void notAStoreIsLeftAsItWas()

@@ -57,6 +57,15 @@ public:
     // The goods key token (table goods_keys and what renews it) and its one
     // row; run at every open, cheap when all is in place.
     virtual void ensureGoodsKeys(const QSqlDatabase &db) const = 0;
+    // A trigger running the statements `body` (with NEW and OLD) after each
+    // row's `event` ("INSERT", "DELETE", "UPDATE OF a, b") on `table`, or
+    // once after "TRUNCATE"; no statements where the engine has no such
+    // event (SQLite empties a table with triggers row by row).
+    virtual QStringList createTrigger(const QString &name, const QString &table, const QString &event,
+                                      const QStringList &body) const = 0;
+    virtual QString dropTrigger(const QString &name, const QString &table) const = 0;
+    // How many of the named triggers the store holds.
+    virtual int countTriggers(const QSqlDatabase &db, const QStringList &names) const = 0;
     // Whether the database behind `db` holds a table of this name.
     virtual bool hasTable(const QSqlDatabase &db, const QString &name) const = 0;
     // Whether it holds an index of this name.

@@ -353,6 +353,35 @@ public:
         return q.next();
     }
 
+    QStringList createTrigger(const QString &name, const QString &table, const QString &event,
+                              const QStringList &body) const override
+    {
+        const QString fn = name + QStringLiteral("_fn");
+        const bool once = event == u"TRUNCATE";
+        return {QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS"
+                               " $$BEGIN %2; RETURN NULL; END$$")
+                    .arg(fn, body.join(QStringLiteral("; "))),
+                QStringLiteral("CREATE OR REPLACE TRIGGER %1 AFTER %2 ON %3 FOR EACH %4 EXECUTE FUNCTION %5()")
+                    .arg(name, event, table, once ? QStringLiteral("STATEMENT") : QStringLiteral("ROW"), fn)};
+    }
+    QString dropTrigger(const QString &name, const QString &table) const override
+    {
+        return QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(name, table);
+    }
+    int countTriggers(const QSqlDatabase &db, const QStringList &names) const override
+    {
+        QStringList marks;
+        for (int i = 0; i < names.size(); ++i)
+            marks << QStringLiteral(":n%1").arg(i);
+        Sql q(db, QStringLiteral("SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid=t.tgrelid"
+                                 " WHERE c.relnamespace=current_schema()::regnamespace AND t.tgname IN (%1)")
+                      .arg(marks.join(QLatin1Char(','))));
+        for (int i = 0; i < names.size(); ++i)
+            q.bind(marks[i], names[i].toLower());
+        q.exec();
+        return q.next() ? q.value(0).toInt() : 0;
+    }
+
     void beginAction(const QSqlDatabase &db) const override
     {
         Sql::run(db, QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"));

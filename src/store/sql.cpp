@@ -186,6 +186,11 @@ Transaction::~Transaction()
     }
 }
 
+bool Transaction::isOpen(const QSqlDatabase &db)
+{
+    return inAction().contains(db.connectionName());
+}
+
 void Transaction::commit()
 {
     Sql::run(m_db, QStringLiteral("COMMIT"));

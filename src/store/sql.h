@@ -99,6 +99,8 @@ public:
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
     void commit();
+    // Whether a writing action is open on this connection (in this thread).
+    static bool isOpen(const QSqlDatabase &db);
 
 private:
     QSqlDatabase m_db;

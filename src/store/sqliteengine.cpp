@@ -317,6 +317,31 @@ public:
         return q.next();
     }
 
+    QStringList createTrigger(const QString &name, const QString &table, const QString &event,
+                              const QStringList &body) const override
+    {
+        if (event == u"TRUNCATE")
+            return {};
+        return {QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3 BEGIN %4; END")
+                    .arg(name, event, table, body.join(QStringLiteral("; ")))};
+    }
+    QString dropTrigger(const QString &name, const QString &) const override
+    {
+        return QStringLiteral("DROP TRIGGER IF EXISTS ") + name;
+    }
+    int countTriggers(const QSqlDatabase &db, const QStringList &names) const override
+    {
+        QStringList marks;
+        for (int i = 0; i < names.size(); ++i)
+            marks << QStringLiteral(":n%1").arg(i);
+        Sql q(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='trigger' AND name IN (%1)")
+                      .arg(marks.join(QLatin1Char(','))));
+        for (int i = 0; i < names.size(); ++i)
+            q.bind(marks[i], names[i]);
+        q.exec();
+        return q.next() ? q.value(0).toInt() : 0;
+    }
+
     // Takes the file's write lock at once, so that a writing action never
     // fails half way for want of it.
     void beginAction(const QSqlDatabase &db) const override { Sql::run(db, QStringLiteral("BEGIN IMMEDIATE")); }

@@ -263,6 +263,7 @@ void ensureIndexes(const QSqlDatabase &db)
         tryExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_orderlist_id ON orderlist(order_id)"));
     engineOf(db).ensureGoodsKeys(db);
     ensureJournalTables(db);
+    ensureDaySums(db);
 }
 
 void ensureJournalTables(const QSqlDatabase &db)

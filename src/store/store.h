@@ -44,6 +44,17 @@ void ensureIndexes(const QSqlDatabase &db);
 // ensureIndexes runs it.
 void ensureJournalTables(const QSqlDatabase &db);
 
+// Each day's receipts, takings, cost and units sold (table sales_day, kept by
+// triggers on orderlist and order_detail), for the month and year sums.
+// ensureDaySums makes and fills it when anything of it is missing (an older
+// store: one pass over every receipt); ensureIndexes runs it.
+void ensureDaySums(const QSqlDatabase &db);
+bool daySumsInPlace(const QSqlDatabase &db);
+// Writers of whole tables (a copy, a reset) drop the triggers, write, then
+// rebuild, which puts the triggers back and fills the sums from the receipts.
+void dropDaySumTriggers(const QSqlDatabase &db);
+void rebuildDaySums(const QSqlDatabase &db);
+
 // The unique indexes ensureIndexes makes; a store of another origin may lack
 // some (its rows would refuse them).
 QStringList uniqueIndexes();

@@ -20,8 +20,10 @@ namespace {
 // Rows read from the source at a time, and the most values one INSERT binds.
 constexpr int kBlockRows = 1000;
 constexpr int kValuesPerInsert = 600;
-// The goods key token is the target's own, renewed by its own triggers.
+// The goods key token is the target's own, renewed by its own triggers; the
+// day sums are made again from the copied receipts.
 const QString kToken = QStringLiteral("goods_keys");
+const QString kDaySums = QStringLiteral("sales_day");
 
 QString uniqueName(const char *what)
 {
@@ -77,7 +79,7 @@ QList<Plan> planOf(const QSqlDatabase &src, const QSqlDatabase &dst)
     QStringList srcTables = se.tables(src);
     QList<Plan> plans;
     for (const QString &t : de.tables(dst)) {
-        if (t.compare(kToken, Qt::CaseInsensitive) == 0)
+        if (t.compare(kToken, Qt::CaseInsensitive) == 0 || t.compare(kDaySums, Qt::CaseInsensitive) == 0)
             continue;
         Plan p;
         p.dst = t;
@@ -256,6 +258,8 @@ void fillFrom(const QSqlDatabase &src, const QSqlDatabase &dst, const CopyProgre
     qint64 done = 0;
     if (progress)
         progress(QString(), 0, total);
+    // Summed once at the end, not row by row as the rows go in.
+    dropDaySumTriggers(dst);
     for (const Plan &p : std::as_const(plans)) {
         exec(dst, QStringLiteral("DELETE FROM ") + de.quoted(p.dst));
         if (p.src.isEmpty())
@@ -297,6 +301,7 @@ void fillFrom(const QSqlDatabase &src, const QSqlDatabase &dst, const CopyProgre
     // Rows the layout starts with (the journal's head) for the tables an
     // older source lacks.
     ensureJournalTables(dst);
+    rebuildDaySums(dst);
 
     for (qsizetype i = 0; i < plans.size(); ++i) {
         const Plan &p = plans[i];

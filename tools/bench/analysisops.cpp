@@ -71,13 +71,10 @@ void addAnalysisOps(QList<Op> &ops, Bare &bare)
                     rangeQuantity(db, monthStart, monthEnd);
                 },
                 [&bare, mf, mt] {
-                    bare.query("SELECT coalesce(sum(total_money),0) AS sum1, coalesce(sum(total_money),0)-"
-                               "coalesce(sum(total_cost),0) AS sum2, date FROM orderlist WHERE date>=? AND date<=?"
-                               " GROUP BY date ORDER BY date",
+                    bare.query("SELECT takings AS sum1, takings-cost AS sum2, date FROM sales_day"
+                               " WHERE date>=? AND date<=? AND receipts>0 ORDER BY date",
                                {mf, mt});
-                    bare.query("SELECT coalesce(sum(d.amount),0) FROM orderlist o JOIN order_detail d"
-                               " ON d.order_id=o.order_id WHERE o.date>=? AND o.date<=?",
-                               {mf, mt});
+                    bare.query("SELECT coalesce(sum(quantity),0) FROM sales_day WHERE date>=? AND date<=?", {mf, mt});
                 }});
     ops.append({QStringLiteral("月销售排行（报表：排行与两项合计）"), 10,
                 [=] {
@@ -85,7 +82,7 @@ void addAnalysisOps(QList<Op> &ops, Bare &bare)
                     rangeTotals(db, monthStart, monthEnd);
                 },
                 [&bare, mf, mt] {
-                    bare.query("SELECT coalesce(sum(total_money),0), coalesce(sum(total_cost),0) FROM orderlist"
+                    bare.query("SELECT coalesce(sum(takings),0), coalesce(sum(cost),0) FROM sales_day"
                                " WHERE date>=? AND date<=?",
                                {mf, mt});
                     bare.query("SELECT g.goods_no, g.name, g.class_name, g.price, coalesce(sum(s.q),0) AS sum3"
@@ -97,7 +94,7 @@ void addAnalysisOps(QList<Op> &ops, Bare &bare)
                 }});
     ops.append({QStringLiteral("年统计：全年销售额与毛利"), 5, [=] { yearTotals(db, year); },
                 [&bare, ya, yb] {
-                    bare.query("SELECT coalesce(sum(total_money),0), coalesce(sum(total_cost),0) FROM orderlist"
+                    bare.query("SELECT coalesce(sum(takings),0), coalesce(sum(cost),0) FROM sales_day"
                                " WHERE date>=? AND date<?",
                                {ya, yb});
                 }});
@@ -107,11 +104,8 @@ void addAnalysisOps(QList<Op> &ops, Bare &bare)
                     yearQuantity(db, year);
                 },
                 [&bare, ya, yb] {
-                    bare.query("SELECT coalesce(sum(d.amount),0) FROM orderlist o JOIN order_detail d"
-                               " ON d.order_id=o.order_id WHERE o.date>=? AND o.date<?",
+                    bare.query("SELECT date, takings, cost FROM sales_day WHERE date>=? AND date<? AND receipts>0",
                                {ya, yb});
-                    bare.query("SELECT date, coalesce(sum(total_money),0), coalesce(sum(total_cost),0) FROM orderlist"
-                               " WHERE date>=? AND date<? GROUP BY date",
-                               {ya, yb});
+                    bare.query("SELECT coalesce(sum(quantity),0) FROM sales_day WHERE date>=? AND date<?", {ya, yb});
                 }});
 }

@@ -100,6 +100,16 @@ BigStoreCounts makeBigStore(const QString &path, const BigStoreSize &size, unsig
             for (const std::string &n : names)
                 db.exec(("DROP INDEX " + n).c_str());
         }
+        // The day sums too: made from the loaded receipts at the end.
+        {
+            std::vector<std::string> names;
+            Stmt q(db, "SELECT name FROM sqlite_master WHERE type='trigger' AND name LIKE 'tr_sales_day%'");
+            while (sqlite3_step(q.s) == SQLITE_ROW)
+                names.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(q.s, 0)));
+            for (const std::string &n : names)
+                db.exec(("DROP TRIGGER " + n).c_str());
+            db.exec("DROP TABLE IF EXISTS sales_day");
+        }
         db.exec("BEGIN");
         db.exec("INSERT INTO seller(seller,admin,pass) VALUES('收银员',0,'')");
         for (int i = 0; i < 20; ++i)

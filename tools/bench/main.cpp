@@ -176,6 +176,19 @@ int main(int argc, char *argv[])
         std::printf("store built: %d goods, %d members, %lld receipts, %lld lines in %.1f s\n", size.goods,
                     size.members, c.receipts, c.lines, double(t.elapsed()) / 1000.0);
     }
+    if (reuse && QFile::exists(built)) {
+        // A store built by an older version gets what the current layout
+        // adds (the day sums) once, here, not in a timed run's copy.
+        QSqlDatabase d = store::connect(built, QStringLiteral("bigstore"));
+        if (!store::daySumsInPlace(d)) {
+            QElapsedTimer t;
+            t.start();
+            store::ensureIndexes(d);
+            std::printf("store brought up to date in %.1f s\n", double(t.elapsed()) / 1000.0);
+        }
+        d = QSqlDatabase();
+        store::close(QStringLiteral("bigstore"));
+    }
     removeStore(path);
     if (!QFile::copy(built, path)) {
         std::fprintf(stderr, "cannot copy %s to %s\n", qPrintable(built), qPrintable(path));

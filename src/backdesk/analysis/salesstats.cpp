@@ -162,16 +162,18 @@ Money columnSum(const Table &t, const QString &caption)
     return sum;
 }
 
+// Sums over more than a day read the day sums the store keeps (a row a day)
+// rather than every receipt.
 Totals rangeTotals(const QSqlDatabase &db, QDate from, QDate to)
 {
-    Sql q(db, QStringLiteral("SELECT coalesce(sum(total_money),0), coalesce(sum(total_cost),0) FROM orderlist WHERE date>=:f AND date<=:t"));
+    Sql q(db, QStringLiteral("SELECT coalesce(sum(takings),0), coalesce(sum(cost),0) FROM sales_day WHERE date>=:f AND date<=:t"));
     q.bind(QStringLiteral(":f"), from).bind(QStringLiteral(":t"), to).exec();
     return totalsOf(q);
 }
 
 Totals yearTotals(const QSqlDatabase &db, int year)
 {
-    Sql q(db, QStringLiteral("SELECT coalesce(sum(total_money),0), coalesce(sum(total_cost),0) FROM orderlist WHERE date>=:a AND date<:b"));
+    Sql q(db, QStringLiteral("SELECT coalesce(sum(takings),0), coalesce(sum(cost),0) FROM sales_day WHERE date>=:a AND date<:b"));
     q.bind(QStringLiteral(":a"), yearStart(year)).bind(QStringLiteral(":b"), yearStart(year + 1)).exec();
     return totalsOf(q);
 }
@@ -207,16 +209,14 @@ qint64 dayQuantity(const QSqlDatabase &db, QDate day)
 
 qint64 rangeQuantity(const QSqlDatabase &db, QDate from, QDate to)
 {
-    Sql q(db, QStringLiteral("SELECT coalesce(sum(d.amount),0) FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id "
-                             "WHERE o.date>=:f AND o.date<=:t"));
+    Sql q(db, QStringLiteral("SELECT coalesce(sum(quantity),0) FROM sales_day WHERE date>=:f AND date<=:t"));
     q.bind(QStringLiteral(":f"), from).bind(QStringLiteral(":t"), to).exec();
     return wholeOf(q);
 }
 
 qint64 yearQuantity(const QSqlDatabase &db, int year)
 {
-    Sql q(db, QStringLiteral("SELECT coalesce(sum(d.amount),0) FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id "
-                             "WHERE o.date>=:a AND o.date<:b"));
+    Sql q(db, QStringLiteral("SELECT coalesce(sum(quantity),0) FROM sales_day WHERE date>=:a AND date<:b"));
     q.bind(QStringLiteral(":a"), yearStart(year)).bind(QStringLiteral(":b"), yearStart(year + 1)).exec();
     return wholeOf(q);
 }
@@ -224,9 +224,8 @@ qint64 yearQuantity(const QSqlDatabase &db, int year)
 Rows monthReportRows(const QSqlDatabase &db, QDate from, QDate to)
 {
     return rowsOf(db,
-                  QStringLiteral("SELECT coalesce(sum(total_money),0) AS sum1, "
-                                 "coalesce(sum(total_money),0)-coalesce(sum(total_cost),0) AS sum2, date "
-                                 "FROM orderlist WHERE date>=? AND date<=? GROUP BY date ORDER BY date"),
+                  QStringLiteral("SELECT takings AS sum1, takings-cost AS sum2, date "
+                                 "FROM sales_day WHERE date>=? AND date<=? AND receipts>0 ORDER BY date"),
                   {from, to});
 }
 
@@ -246,12 +245,10 @@ Rows rankingRows(const QSqlDatabase &db, QDate from, QDate to)
 
 Rows yearReportRows(const QSqlDatabase &db, int year)
 {
-    // Grouped by day, in the date index's own order, and the days of a month
-    // added up here: grouping by a month text sorts a year of receipts.
+    // The days of a month added up here, from the day sums.
     QMap<int, std::pair<qint64, qint64>> months;  // month -> takings, cost
     forEachRow(db,
-               QStringLiteral("SELECT date, coalesce(sum(total_money),0), coalesce(sum(total_cost),0) "
-                              "FROM orderlist WHERE date>=? AND date<? GROUP BY date"),
+               QStringLiteral("SELECT date, takings, cost FROM sales_day WHERE date>=? AND date<? AND receipts>0"),
                {yearStart(year), yearStart(year + 1)}, [&](const RowView &r) {
                    const QByteArrayView date = r.utf8(0);
                    auto &m = months[date.size() >= 7 ? date.sliced(5, 2).toInt() : 0];

@@ -66,8 +66,11 @@ void resetData(const QSqlDatabase &db, ResetBox box)
     Transaction tx(db);
     switch (box) {
     case ResetBox::Sales:
+        // Without the day sums' triggers, which would run for every row.
+        store::dropDaySumTriggers(db);
         Sql::run(db, QStringLiteral("DELETE FROM order_detail"));
         Sql::run(db, QStringLiteral("DELETE FROM orderlist"));
+        store::rebuildDaySums(db);
         break;
     case ResetBox::Goods:
         Sql::run(db, QStringLiteral("DELETE FROM goods"));
