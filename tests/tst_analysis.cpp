@@ -253,6 +253,81 @@ private slots:
         QVERIFY(!r.contains(QStringLiteral("A03")));
     }
 
+    // Rows of one read share their values; changing one changes no other.
+    void rowsOfOneReadStayApart()
+    {
+        const Rows rows = dataRows({QStringLiteral("a"), QStringLiteral("b")}, {1, QStringLiteral("x"), 2, QStringLiteral("y")});
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].value(QStringLiteral("b")).toString(), QStringLiteral("y"));
+        QVERIFY(!rows[0].contains(QStringLiteral("c")));
+        Row changed = rows[0];
+        changed.insert(QStringLiteral("a"), 10);
+        changed.insert(QStringLiteral("c"), 3);
+        QCOMPARE(changed.value(QStringLiteral("a")).toInt(), 10);
+        QCOMPARE(changed.value(QStringLiteral("b")).toString(), QStringLiteral("x"));
+        QCOMPARE(changed.value(QStringLiteral("c")).toInt(), 3);
+        QCOMPARE(rows[0].value(QStringLiteral("a")).toInt(), 1);
+        QCOMPARE(rows[1].value(QStringLiteral("a")).toInt(), 2);
+        QVERIFY(!rows[0].contains(QStringLiteral("c")));
+        const Row own{{QStringLiteral("yue"), 3}, {QStringLiteral("sum1"), 5}};
+        QCOMPARE(own.value(QStringLiteral("sum1")).toInt(), 5);
+        QVERIFY(own.value(QStringLiteral("none")).isNull());
+    }
+
+    // The ranking adds up in the program; the engine's own GROUP BY over the
+    // same receipts is the reference, on awkward goods and lines.
+    void rankingGroupsAsTheEngineWould()
+    {
+        TestStore s;
+        s.exec(QStringLiteral("drop index ux_orderlist_id"));
+        s.exec(QStringLiteral(
+            "insert into goods(barcode,goods_no,name,class_name,price) values"
+            "('b1','N1','感冒灵','感冒',1550),('b2','N1','感冒灵','感冒',1550),"  // two barcodes, one item
+            "('b3','N1','感冒灵','感冒',1600),"                                 // another price
+            "('b4',null,'无货号',null,null),('b5','','无货号','',null),"          // null and empty differ
+            "('b6','N6','只退不卖','其他',100),('b7','N7','无数量','其他',200),('b8','N8','零','其他',300)"));
+        s.exec(QStringLiteral(
+            "insert into orderlist(order_id,date,total_money,total_cost) values"
+            "('S1','2026-03-01',100,60),('S2','2026-03-15',100,60),('S3','2026-03-31',100,60),"
+            "('Z1','2026-03-10',0,0),('R1','2026-03-11',-100,-60),('S1','2026-03-20',50,0),"
+            "('X1','2026-02-28',100,60),('X2','2026-04-01',100,60)"));
+        s.exec(QStringLiteral(
+            "insert into order_detail(order_id,barcode,amount) values"
+            "('S1','b1',2),('S2','b2',3),('S3','b3',4),('S1','b4',1),('S2','b5',1),('S3','b4',2),"
+            "('Z1','b6',5),('R1','b6',-1),('S2','b7',null),('S3','b8',1),('S3','b8',-1),"
+            "('S2','gone',9),('S3',null,9),('X1','b1',100),('X2','b1',100)"));
+        const auto text = [](const QVariant &v) { return v.isNull() ? QStringLiteral("∅") : v.toString(); };
+        const auto line = [&](const QList<QVariant> &cells) {
+            QStringList parts;
+            for (const QVariant &c : cells)
+                parts << text(c);
+            return parts.join(QLatin1Char('|'));
+        };
+        QStringList got;
+        for (const Row &r : rankingRows(s.db(), QDate(2026, 3, 1), QDate(2026, 3, 31)))
+            got << line({r.value(QStringLiteral("goods_no")), r.value(QStringLiteral("name")), r.value(QStringLiteral("class_name")),
+                         r.value(QStringLiteral("price")), r.value(QStringLiteral("sum3"))});
+        // Best-selling first.
+        for (int i = 1; i < got.size(); ++i)
+            QVERIFY(got[i - 1].section(QLatin1Char('|'), 4).toLongLong() >= got[i].section(QLatin1Char('|'), 4).toLongLong());
+        QStringList want;
+        forEachRow(s.db(),
+                   QStringLiteral("SELECT goods_no,name,class_name,price,coalesce(sum(order_detail.amount),0) FROM "
+                                  "(goods INNER JOIN order_detail ON goods.barcode = order_detail.barcode) "
+                                  "INNER JOIN orderlist ON order_detail.order_id = orderlist.order_id "
+                                  "WHERE total_cost>0 AND date>=? AND date<=? GROUP BY goods_no,name,class_name,price"),
+                   {QDate(2026, 3, 1), QDate(2026, 3, 31)}, [&](const RowView &r) {
+                       want << line({r.value(0), r.value(1), r.value(2), r.value(3), r.value(4)});
+                   });
+        got.sort();
+        want.sort();
+        QCOMPARE(got, want);
+        QCOMPARE(got, (QStringList{QStringLiteral("N1|感冒灵|感冒|1550|5"), QStringLiteral("N1|感冒灵|感冒|1600|4"),
+                                   QStringLiteral("N7|无数量|其他|200|0"), QStringLiteral("N8|零|其他|300|0"),
+                                   QStringLiteral("|无货号||∅|1"), QStringLiteral("∅|无货号|∅|∅|3")}));
+        QVERIFY(rankingRows(s.db(), QDate(2026, 5, 1), QDate(2026, 5, 31)).isEmpty());
+    }
+
     void yearReport()
     {
         TestStore s;

@@ -187,6 +187,7 @@ public:
             return 0;
         return QByteArrayView(PQgetvalue(m_r, m_row, column)).toLongLong();
     }
+    bool isNull(int column) const override { return PQgetisnull(m_r, m_row, column) != 0; }
     QByteArrayView utf8(int column) const override
     {
         if (PQgetisnull(m_r, m_row, column))

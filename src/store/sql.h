@@ -73,6 +73,7 @@ public:
     virtual int count() const = 0;
     virtual qint64 integer(int column) const = 0;
     virtual QByteArrayView utf8(int column) const = 0;  // the stored text as it is; empty for Null
+    virtual bool isNull(int column) const = 0;
     // Whole numbers as qint64, reals as double, text as QString, Null as a
     // null QVariant.
     virtual QVariant value(int column) const = 0;

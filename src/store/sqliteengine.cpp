@@ -99,6 +99,7 @@ public:
     explicit SqliteRow(sqlite3_stmt *st) : m_st(st) {}
     int count() const override { return sqlite3_column_count(m_st); }
     qint64 integer(int column) const override { return sqlite3_column_int64(m_st, column); }
+    bool isNull(int column) const override { return sqlite3_column_type(m_st, column) == SQLITE_NULL; }
     QByteArrayView utf8(int column) const override
     {
         const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_st, column));

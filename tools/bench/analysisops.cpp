@@ -5,6 +5,11 @@
 #include "store/store.h"
 
 #include <QDate>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 std::string iso(QDate d)
@@ -85,12 +90,34 @@ void addAnalysisOps(QList<Op> &ops, Bare &bare)
                     bare.query("SELECT coalesce(sum(takings),0), coalesce(sum(cost),0) FROM sales_day"
                                " WHERE date>=? AND date<=?",
                                {mf, mt});
-                    bare.query("SELECT g.goods_no, g.name, g.class_name, g.price, coalesce(sum(s.q),0) AS sum3"
-                               " FROM (SELECT d.barcode AS barcode, sum(d.amount) AS q FROM orderlist o JOIN order_detail d"
-                               " ON d.order_id=o.order_id WHERE o.total_cost>0 AND o.date>=? AND o.date<=? GROUP BY d.barcode) s"
-                               " JOIN goods g ON g.barcode=s.barcode"
-                               " GROUP BY g.goods_no, g.name, g.class_name, g.price ORDER BY sum3 DESC",
-                               {mf, mt});
+                    // The core adds up the lines by barcode and the goods by item
+                    // in the program: the same two reads here, added up in plain
+                    // C++ maps, without Qt's values.
+                    std::unordered_map<std::string, qint64> sold;
+                    bare.forEach("SELECT d.barcode, d.amount FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id"
+                                 " WHERE o.total_cost>0 AND o.date>=? AND o.date<=? AND d.barcode IS NOT NULL",
+                                 {mf, mt}, [&](const std::vector<std::string_view> &r) {
+                                     sold[std::string(r[0])] += std::strtoll(std::string(r[1]).c_str(), nullptr, 10);
+                                 });
+                    std::unordered_map<std::string, std::pair<std::vector<std::string>, qint64>> items;
+                    std::string key;
+                    bare.forEach("SELECT barcode, goods_no, name, class_name, price FROM goods", {},
+                                 [&](const std::vector<std::string_view> &r) {
+                                     const auto it = sold.find(std::string(r[0]));
+                                     if (it == sold.end())
+                                         return;
+                                     key.clear();
+                                     for (size_t c = 1; c < r.size(); ++c)
+                                         key.append(r[c].data() ? "\2" : "\1").append(r[c]).push_back('\0');
+                                     auto &item = items[key];
+                                     if (item.first.empty())
+                                         item.first.assign(r.begin() + 1, r.end());
+                                     item.second += it->second;
+                                 });
+                    std::vector<const std::pair<std::vector<std::string>, qint64> *> ranked;
+                    for (const auto &[k, item] : items)
+                        ranked.push_back(&item);
+                    std::sort(ranked.begin(), ranked.end(), [](auto *a, auto *b) { return a->second > b->second; });
                 }});
     ops.append({QStringLiteral("年统计：全年销售额与毛利"), 5, [=] { yearTotals(db, year); },
                 [&bare, ya, yb] {

@@ -49,6 +49,23 @@ public:
         return stepAll(s, sql);
     }
 
+    void forEach(const char *sql, const std::vector<std::string> &values,
+                 const std::function<void(const std::vector<std::string_view> &)> &row) override
+    {
+        sqlite3_stmt *s = prepare(sql);
+        for (size_t i = 0; i < values.size(); ++i)
+            sqlite3_bind_text(s, int(i + 1), values[i].data(), int(values[i].size()), SQLITE_TRANSIENT);
+        std::vector<std::string_view> cells(size_t(sqlite3_column_count(s)));
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            for (size_t c = 0; c < cells.size(); ++c) {
+                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, int(c)));
+                cells[c] = t ? std::string_view(t, size_t(sqlite3_column_bytes(s, int(c)))) : std::string_view();
+            }
+            row(cells);
+        }
+        sqlite3_finalize(s);
+    }
+
     std::vector<qint64> firstIds(const char *sql, const std::vector<std::string> &values, int n) override
     {
         sqlite3_stmt *s = prepare(sql);
@@ -168,6 +185,20 @@ public:
         const Result r = run(m_c, numbered(sql), values);
         readAll(r.get());
         return PQntuples(r.get());
+    }
+
+    void forEach(const char *sql, const std::vector<std::string> &values,
+                 const std::function<void(const std::vector<std::string_view> &)> &row) override
+    {
+        const Result r = run(m_c, numbered(sql), values);
+        std::vector<std::string_view> cells(size_t(PQnfields(r.get())));
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            for (size_t c = 0; c < cells.size(); ++c)
+                cells[c] = PQgetisnull(r.get(), i, int(c))
+                               ? std::string_view()
+                               : std::string_view(PQgetvalue(r.get(), i, int(c)), size_t(PQgetlength(r.get(), i, int(c))));
+            row(cells);
+        }
     }
 
     std::vector<qint64> firstIds(const char *sql, const std::vector<std::string> &values, int n) override

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The bare engine on its own connection to the same store, running the
@@ -22,6 +23,10 @@ public:
     virtual void exec(const char *sql) = 0;
     // Runs a statement and reads every column of every row; returns the rows.
     virtual qint64 query(const char *sql, const std::vector<std::string> &values = {}) = 0;
+    // Runs a statement and hands each row's cells to `row`, as text (a null
+    // cell is a null view).
+    virtual void forEach(const char *sql, const std::vector<std::string> &values,
+                         const std::function<void(const std::vector<std::string_view> &)> &row) = 0;
     // The first `n` values of the first column, as whole numbers.
     virtual std::vector<qint64> firstIds(const char *sql, const std::vector<std::string> &values, int n) = 0;
     // Runs a statement with whole-number values and reads every row.

@@ -4,6 +4,10 @@
 #include "store/sql.h"
 
 #include <QMap>
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
 
 
 namespace analysis {
@@ -71,16 +75,14 @@ Table tableOf(const QSqlDatabase &db, const QString &statement, const QVariantLi
 
 Rows rowsOf(const QSqlDatabase &db, const QString &statement, const QVariantList &values)
 {
-    // Straight into the rows, without a list of value lists between.
+    // Straight into one block of values, without a list per row.
     QStringList names;
-    Rows out;
+    QVariantList cells;
     forEachRow(db, statement, values, [&](const RowView &v) {
-        Row r;
         for (int c = 0; c < names.size(); ++c)
-            r.insert(names.at(c), v.value(c));
-        out << std::move(r);
+            cells << v.value(c);
     }, &names);
-    return out;
+    return dataRows(names, std::move(cells));
 }
 
 Totals totalsOf(Sql &q)
@@ -229,18 +231,178 @@ Rows monthReportRows(const QSqlDatabase &db, QDate from, QDate to)
                   {from, to});
 }
 
+namespace {
+
+// Units sold by barcode: an open-addressed table over the barcodes as the
+// store holds them. A month's ranking at a big shop looks up 200,000 goods
+// among 100,000 barcodes sold; a node-based map spends most of it on misses.
+class SoldByBarcode {
+public:
+    void add(QByteArrayView barcode, qint64 units)
+    {
+        if ((m_keys.size() + 1) * 2 > m_slots.size())
+            grow();
+        const size_t hash = hashOf(barcode);
+        const size_t at = slotOf(barcode, hash);
+        if (m_slots[at] == kEmpty) {
+            m_slots[at] = (quint64(quint32(hash)) << 32) | quint32(m_keys.size());
+            m_keys.emplace_back(barcode.data(), size_t(barcode.size()));
+            m_units.push_back(units);
+        } else {
+            m_units[quint32(m_slots[at])] += units;
+        }
+    }
+    // Units sold of `barcode`, or nothing when none of it was sold.
+    const qint64 *find(QByteArrayView barcode) const
+    {
+        if (m_keys.empty())
+            return nullptr;
+        const quint64 slot = m_slots[slotOf(barcode, hashOf(barcode))];
+        return slot == kEmpty ? nullptr : &m_units[quint32(slot)];
+    }
+    bool empty() const { return m_keys.empty(); }
+    size_t size() const { return m_keys.size(); }
+
+private:
+    // A slot holds the key's hash (high half), so that a probe past another
+    // key rarely reads that key, and its index (low half).
+    static constexpr quint64 kEmpty = ~quint64(0);
+
+    static size_t hashOf(QByteArrayView key) { return size_t(qHashBits(key.data(), size_t(key.size()))); }
+    size_t slotOf(QByteArrayView key, size_t hash) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        const quint32 tag = quint32(hash);
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const quint64 slot = m_slots[at];
+            if (slot == kEmpty)
+                return at;
+            if (quint32(slot >> 32) == tag) {
+                const std::string &k = m_keys[quint32(slot)];
+                if (QByteArrayView(k.data(), qsizetype(k.size())) == key)
+                    return at;
+            }
+        }
+    }
+    void grow()
+    {
+        m_slots.assign(qMax<size_t>(1024, m_slots.size() * 2), kEmpty);
+        const size_t mask = m_slots.size() - 1;
+        for (quint32 i = 0; i < m_keys.size(); ++i) {
+            const size_t hash = hashOf(QByteArrayView(m_keys[i].data(), qsizetype(m_keys[i].size())));
+            size_t at = hash & mask;
+            while (m_slots[at] != kEmpty)
+                at = (at + 1) & mask;
+            m_slots[at] = (quint64(quint32(hash)) << 32) | i;
+        }
+    }
+
+    std::vector<quint64> m_slots;
+    std::vector<std::string> m_keys;
+    std::vector<qint64> m_units;
+};
+
+}  // namespace
+
 Rows rankingRows(const QSqlDatabase &db, QDate from, QDate to)
 {
-    // Lines are added up by barcode first, on short keys, and only then joined
-    // with goods: grouping every line by name and class costs twice as much.
-    return rowsOf(db,
-                  QStringLiteral("SELECT g.goods_no, g.name, g.class_name, g.price, coalesce(sum(s.q),0) AS sum3 "
-                                 "FROM (SELECT d.barcode AS barcode, sum(d.amount) AS q "
-                                 "FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id "
-                                 "WHERE o.total_cost>0 AND o.date>=? AND o.date<=? GROUP BY d.barcode) s "
-                                 "JOIN goods g ON g.barcode=s.barcode "
-                                 "GROUP BY g.goods_no, g.name, g.class_name, g.price ORDER BY sum3 DESC"),
-                  {from, to});
+    // Added up here rather than by the engine, whose grouping sorts every
+    // line of the range by barcode and then every item again by its four
+    // columns (twice as slow on a month of 130,000 lines). The groups are
+    // the same: lines of receipts with a cost above zero summed by barcode,
+    // joined with goods by barcode, summed by goods_no, name, class_name and
+    // price.
+    SoldByBarcode sold;
+    forEachRow(db,
+               QStringLiteral("SELECT d.barcode, d.amount FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id "
+                              "WHERE o.total_cost>0 AND o.date>=? AND o.date<=? AND d.barcode IS NOT NULL"),
+               {from, to}, [&](const RowView &r) { sold.add(r.utf8(0), r.integer(1)); });
+    if (sold.empty())
+        return {};
+
+    // Every goods item is read once: a scan costs less than a look-up per
+    // item sold. Its four values go into one array, four a row.
+    struct Item {
+        size_t hash;
+        qint64 units;
+    };
+    constexpr qsizetype kShown = 4;  // goods_no, name, class_name, price
+    std::vector<Item> items;
+    items.reserve(sold.size());
+    QVariantList shown;
+    shown.reserve(qsizetype(sold.size()) * kShown);
+    // A shop has a few dozen classes: one text each, shared by its items.
+    QHash<QByteArray, QVariant> classes;
+    const auto classOf = [&](const RowView &r) {
+        if (r.isNull(3))
+            return QVariant();
+        const QByteArrayView v = r.utf8(3);
+        const auto known = classes.constFind(QByteArray::fromRawData(v.data(), v.size()));
+        if (known != classes.constEnd())
+            return *known;
+        return *classes.insert(v.toByteArray(), r.value(3));
+    };
+    forEachRow(db, QStringLiteral("SELECT barcode, goods_no, name, class_name, price FROM goods"), {}, [&](const RowView &r) {
+        const qint64 *units = sold.find(r.utf8(0));
+        if (!units)
+            return;
+        size_t h = 0;
+        for (int c = 1; c <= 4; ++c)
+            h = qHashMulti(h, r.isNull(c), qHashBits(r.utf8(c).data(), size_t(r.utf8(c).size())));
+        items.push_back({h, *units});
+        shown << r.value(1) << r.value(2) << classOf(r) << r.value(4);
+    });
+    const auto sameValues = [&](quint32 a, quint32 b) {
+        for (qsizetype c = 0; c < kShown; ++c) {
+            if (shown.at(a * kShown + c) != shown.at(b * kShown + c))
+                return false;
+        }
+        return true;
+    };
+
+    // Items of the same four values (two barcodes of one product) are one
+    // row, as the engine's GROUP BY makes them.
+    constexpr qint64 kMerged = std::numeric_limits<qint64>::min();
+    std::vector<quint32> byHash(items.size());
+    for (quint32 i = 0; i < byHash.size(); ++i)
+        byHash[i] = i;
+    std::sort(byHash.begin(), byHash.end(), [&](quint32 a, quint32 b) {
+        return items[a].hash != items[b].hash ? items[a].hash < items[b].hash : a < b;
+    });
+    for (size_t k = 0; k < byHash.size();) {
+        size_t end = k + 1;
+        while (end < byHash.size() && items[byHash[end]].hash == items[byHash[k]].hash)
+            ++end;
+        for (size_t a = k; a < end; ++a) {
+            Item &first = items[byHash[a]];
+            for (size_t b = a + 1; first.units != kMerged && b < end; ++b) {
+                Item &other = items[byHash[b]];
+                if (other.units != kMerged && sameValues(byHash[a], byHash[b])) {
+                    first.units += other.units;
+                    other.units = kMerged;
+                }
+            }
+        }
+        k = end;
+    }
+    // Best-selling first; equal ones in the goods' order.
+    std::vector<std::pair<qint64, quint32>> ranked;
+    ranked.reserve(items.size());
+    for (quint32 i = 0; i < items.size(); ++i) {
+        if (items[i].units != kMerged)
+            ranked.emplace_back(-items[i].units, i);
+    }
+    std::sort(ranked.begin(), ranked.end());
+    QVariantList cells;
+    cells.reserve(qsizetype(ranked.size()) * (kShown + 1));
+    for (const auto &[negated, i] : ranked) {
+        for (qsizetype c = 0; c < kShown; ++c)
+            cells << std::move(shown[i * kShown + c]);
+        cells << QVariant(items[i].units);
+    }
+    return dataRows({QStringLiteral("goods_no"), QStringLiteral("name"), QStringLiteral("class_name"), QStringLiteral("price"),
+                     QStringLiteral("sum3")},
+                    std::move(cells));
 }
 
 Rows yearReportRows(const QSqlDatabase &db, int year)

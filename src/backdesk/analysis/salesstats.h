@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backdesk/analysis/datarow.h"
 #include "store/money.h"
 
 #include <QAbstractTableModel>
@@ -18,7 +19,7 @@
 // Every function throws StoreError when a statement fails.
 namespace analysis {
 
-using Row = QVariantMap;
+using Row = DataRow;
 using Rows = QList<Row>;
 
 // The rows of a grid statement, with the captions of its columns.

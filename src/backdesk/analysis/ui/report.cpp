@@ -16,9 +16,8 @@ namespace backdesk::report {
 QVariant Scope::field(const QString &name) const
 {
     if (m_detail) {
-        auto it = m_detail->constFind(name);
-        if (it != m_detail->constEnd())
-            return *it;
+        if (const QVariant *v = m_detail->find(name))
+            return *v;
     }
     return m_master ? m_master->value(name) : QVariant();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backdesk/analysis/datarow.h"
+
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -18,14 +20,14 @@ class QPagedPaintDevice;
 //   r.name = u"kucunReport"_s;  r.title = u"低库存报表"_s;
 //   r.masterHeader = {report::headLine({{0, 50, u"名称"_s}, ...})};
 //   r.masterData = {report::Line{{report::fieldBox(0, 50, u"name"_s), ...}}};
-//   r.master = rows;                       // one QVariantMap per row
+//   r.master = rows;                       // one DataRow per row
 //   ShowReportPreview(r);                  // previewform.h
 //
 // Money values in rows are whole ten-thousandths of a yuan (as the store
 // keeps them); a Money box shows them as "￥" + two decimals ("￥1234.50").
 namespace backdesk::report {
 
-using Row = QVariantMap;
+using Row = analysis::DataRow;
 using Rows = QList<Row>;
 
 class Scope;
