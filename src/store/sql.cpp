@@ -157,7 +157,7 @@ QList<QVariantList> readRows(const QSqlDatabase &db, const QString &statement, c
     return rows;
 }
 
-Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
+Transaction::Transaction(const QSqlDatabase &db, Refused refused) : m_db(db)
 {
     const store::Engine &e = store::engineOf(m_db);
     try {
@@ -172,7 +172,7 @@ Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
     }
     m_open = true;
     inAction().insert(m_db.connectionName());
-    if (e.failedStatementSpoilsAction())
+    if (e.failedStatementSpoilsAction() && refused == Refused::UndoStatement)
         savepointed().insert(m_db.driver(), m_db);
 }
 

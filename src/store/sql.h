@@ -95,7 +95,13 @@ QList<QVariantList> readRows(const QSqlDatabase &db, const QString &statement, c
 // unless commit() ran.
 class Transaction {
 public:
-    explicit Transaction(const QSqlDatabase &db);
+    // What a refused statement does to the action. By default it is undone
+    // alone and the action may go on, as on SQLite (the server then runs
+    // each statement under a savepoint: two more round trips each). An
+    // action that ends at any refused statement (a sale) says so and saves
+    // those trips.
+    enum class Refused { UndoStatement, EndAction };
+    explicit Transaction(const QSqlDatabase &db, Refused refused = Refused::UndoStatement);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

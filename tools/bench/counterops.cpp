@@ -69,6 +69,11 @@ void addCounterOps(QList<Op> &ops, Bare &bare, const QString &dir)
     const QDateTime future = QDateTime::currentDateTime().addYears(3);
     auto clock = std::make_shared<QDateTime>(future);
     auto sale10 = std::make_shared<Sale>(saleOf(db, 10, 300));
+    // Three years ahead every item would be past its expiry date and each
+    // line would be journaled as an expired sale; an everyday sale has none,
+    // and the bare column journals nothing.
+    for (SaleLine &l : sale10->lines)
+        l.youxiaoqi = QDate();
     ops.append({QStringLiteral("结算：10 行，会员积分、销售员、拆零（一个事务，持久）"), 50,
                 [=] {
                     SaleRecord r;

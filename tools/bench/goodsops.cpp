@@ -119,9 +119,22 @@ void addGoodsOps(QList<Op> &ops, Bare &bare)
                 [=] { goods::addStockChange(db, {code, 0, QStringLiteral("其他"), QDate(2024, 1, 1), QString()}); },
                 [&bare, codeStd] {
                     bare.beginAction();
+                    bare.query("SELECT bamount,name,barcode FROM goods WHERE upper(barcode)=upper(?)"
+                               " ORDER BY CASE WHEN barcode=? THEN 0 ELSE 1 END, rowid LIMIT 1",
+                               {codeStd, codeStd});
                     bare.query("UPDATE goods SET bamount=bamount-0 WHERE barcode=?", {codeStd});
                     bare.query("INSERT INTO goodschange(barcode,amount,reason,change_date) VALUES(?,0,'其他','2024-01-01')",
                                {codeStd});
+                    // The journal entry the core writes with it (its hash is the
+                    // program's work: a fixed one here).
+                    bare.query("UPDATE journal_head SET last_seq=last_seq WHERE id=1");
+                    const std::string seq =
+                        std::to_string(bare.firstIds("SELECT last_seq,last_hash FROM journal_head WHERE id=1", {}, 1).at(0) + 1);
+                    const std::string hash(64, 'a');
+                    bare.query("INSERT INTO journal(seq,logged_at,program,operator_name,kind,detail,before_text,after_text,"
+                               "serial,prev_hash,hash) VALUES(?,'2024-01-01 00:00:00','backdesk','admin','库存异动',?,'0','0','',?,?)",
+                               {seq, codeStd, hash, hash});
+                    bare.query("UPDATE journal_head SET last_seq=?,last_hash=? WHERE id=1", {seq, hash});
                     bare.exec("COMMIT");
                 }});
 }

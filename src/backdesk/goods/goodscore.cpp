@@ -188,7 +188,7 @@ void restockGoods(const QSqlDatabase &db, const QString &storedBarcode, const St
     for (const auto &w : wanted)
         columns << QLatin1String(w.first);
 
-    Transaction tx(db);
+    Transaction tx(db, Transaction::Refused::EndAction);
     Sql current(db, QStringLiteral("SELECT %1 FROM goods WHERE barcode=:barcode").arg(columns.join(QLatin1Char(','))));
     current.bind(QStringLiteral(":barcode"), storedBarcode).exec();
     // An item deleted meanwhile must not pass for a stocked-in one.

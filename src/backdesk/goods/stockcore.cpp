@@ -118,7 +118,7 @@ ValuationTotals stockValuationTotals(const QSqlDatabase &db)
 
 void addStockChange(const QSqlDatabase &db, const StockChange &c)
 {
-    Transaction tx(db);
+    Transaction tx(db, Transaction::Refused::EndAction);
     // The code as typed, in whatever case: the change goes to the goods item on file.
     Sql was(db, QStringLiteral("SELECT bamount,name,barcode FROM goods WHERE upper(barcode)=upper(:b)"
                                " ORDER BY CASE WHEN barcode=:same THEN 0 ELSE 1 END, rowid LIMIT 1"));

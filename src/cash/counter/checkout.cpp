@@ -4,6 +4,8 @@
 #include "store/journal.h"
 #include "store/sql.h"
 
+#include <optional>
+
 CostAndPoints SaleCostAndPoints(const QList<SaleLine> &lines, int pointsRate)
 {
     const qint64 perPoint = qint64(qMax(1, pointsRate)) * Money::kScale;
@@ -34,31 +36,57 @@ QString freeSerial(const QSqlDatabase &db, const QDateTime &now)
     return FirstFreeOrderId(db, now, [](const QDateTime &t) { return SaleSerial(t); });
 }
 
-void lowerStock(const QSqlDatabase &db, const SaleLine &l)
-{
-    if (!l.split) {
-        Sql(db, QStringLiteral("UPDATE goods SET bamount=bamount-:q,sold=sold+:q WHERE barcode=:b"))
-            .bind(QStringLiteral(":q"), l.quantity)
+// The stock of each line, with its statements prepared once for the sale.
+class StockLowering {
+public:
+    explicit StockLowering(const QSqlDatabase &db) : m_db(db) {}
+
+    void lower(const SaleLine &l)
+    {
+        if (!l.split) {
+            whole().bind(QStringLiteral(":q"), l.quantity).bind(QStringLiteral(":b"), l.barcode).exec();
+            return;
+        }
+        Sql &read = splitRead();
+        read.bind(QStringLiteral(":b"), l.barcode).exec();
+        if (!read.next())
+            return;  // the goods were deleted meanwhile: no stock to lower
+        const int samount = read.value(0).toInt();
+        const int btos = read.value(1).toInt();
+        if (btos <= 0)
+            throw StoreError(StoreError::Kind::Constraint,
+                             QStringLiteral("商品 %1 没有拆零数量，不能按拆零单位销售").arg(l.barcode));
+        const SplitStock s = SplitUnitStock(l.quantity, btos, samount);
+        splitWrite()
+            .bind(QStringLiteral(":x"), s.opened)
+            .bind(QStringLiteral(":s"), s.samount)
             .bind(QStringLiteral(":b"), l.barcode)
             .exec();
-        return;
     }
-    Sql read(db, QStringLiteral("SELECT samount,btos FROM goods WHERE barcode=:b ORDER BY rowid LIMIT 1"));
-    read.bind(QStringLiteral(":b"), l.barcode).exec();
-    if (!read.next())
-        return;  // the goods were deleted meanwhile: no stock to lower
-    const int samount = read.value(0).toInt();
-    const int btos = read.value(1).toInt();
-    if (btos <= 0)
-        throw StoreError(StoreError::Kind::Constraint,
-                         QStringLiteral("商品 %1 没有拆零数量，不能按拆零单位销售").arg(l.barcode));
-    const SplitStock s = SplitUnitStock(l.quantity, btos, samount);
-    Sql(db, QStringLiteral("UPDATE goods SET bamount=bamount-:x,samount=:s,sold=sold+:x WHERE barcode=:b"))
-        .bind(QStringLiteral(":x"), s.opened)
-        .bind(QStringLiteral(":s"), s.samount)
-        .bind(QStringLiteral(":b"), l.barcode)
-        .exec();
-}
+
+private:
+    Sql &whole()
+    {
+        if (!m_whole)
+            m_whole.emplace(m_db, QStringLiteral("UPDATE goods SET bamount=bamount-:q,sold=sold+:q WHERE barcode=:b"));
+        return *m_whole;
+    }
+    Sql &splitRead()
+    {
+        if (!m_read)
+            m_read.emplace(m_db, QStringLiteral("SELECT samount,btos FROM goods WHERE barcode=:b ORDER BY rowid LIMIT 1"));
+        return *m_read;
+    }
+    Sql &splitWrite()
+    {
+        if (!m_write)
+            m_write.emplace(m_db, QStringLiteral("UPDATE goods SET bamount=bamount-:x,samount=:s,sold=sold+:x WHERE barcode=:b"));
+        return *m_write;
+    }
+
+    QSqlDatabase m_db;
+    std::optional<Sql> m_whole, m_read, m_write;
+};
 
 }  // namespace
 
@@ -129,7 +157,8 @@ RecordedSale RecordSale(const QSqlDatabase &db, const SaleRecord &sale, const QD
     out.totalCost = cp.cost;
     out.points = cp.points;
 
-    Transaction tx(db);
+    // Any refused statement ends the sale: nothing of it is kept.
+    Transaction tx(db, Transaction::Refused::EndAction);
     out.serial = freeSerial(db, now);
     Sql(db, QStringLiteral("INSERT INTO orderlist(order_id,card_id,total_cost,total_money,seller,Sales_id,date)"
                            " VALUES(:id,:card,:cost,:money,:seller,:sales,:date)"))
@@ -164,8 +193,9 @@ RecordedSale RecordSale(const QSqlDatabase &db, const SaleRecord &sale, const QD
             .bind(QStringLiteral(":id"), sale.salesId)
             .exec();
     }
+    StockLowering stock(db);
     for (const SaleLine &l : sale.lines)
-        lowerStock(db, l);
+        stock.lower(l);
     // Expired goods reach a sale only after the cashier confirmed them.
     for (const SaleLine &l : sale.lines) {
         if (!l.youxiaoqi.isValid() || l.youxiaoqi >= now.date())

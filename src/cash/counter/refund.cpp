@@ -73,7 +73,8 @@ RecordedReturn RecordReturn(const QSqlDatabase &db, const ReturnRecord &r, const
     const int rate = qMax(1, r.pointsRate);
     out.points = double(r.refund.raw()) / double(Money::kScale) / rate;
 
-    Transaction tx(db);
+    // Any refused statement ends the return: nothing of it is kept.
+    Transaction tx(db, Transaction::Refused::EndAction);
     Sql goods(db, QStringLiteral("SELECT costprice,btos,samount FROM goods WHERE barcode=:b ORDER BY rowid LIMIT 1"));
     for (const RefundRow &row : r.rows) {
         if (!row.ticked)
