@@ -211,6 +211,41 @@ private slots:
         QCOMPARE(readAll(true), QStringLiteral("A,B,C,D"));
     }
 
+    // Inside an action a statement goes to the server in one round trip, its
+    // named values numbered there: a name used twice, casts and quoted
+    // colons as written; values, counts and refusals as through Qt.
+    void statementsOfAnAction()
+    {
+        TestStore s;
+        s.exec(QStringLiteral("insert into class values('A')"));
+        for (const auto refused : {Transaction::Refused::UndoStatement, Transaction::Refused::EndAction}) {
+            Transaction tx(s.db(), refused);
+            Sql q(s.db(), QStringLiteral("select :a::text || ':b' || :b, :a, cast(null as text), 7::bigint, 2.5::float8"));
+            q.bind(QStringLiteral(":a"), QStringLiteral("x")).bind(QStringLiteral(":b"), 3).exec();
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("x:b3"));
+            QCOMPARE(q.value(1).toString(), QStringLiteral("x"));
+            QVERIFY(q.value(2).isNull());
+            QCOMPARE(q.value(3).toLongLong(), 7);
+            QCOMPARE(q.value(4).toDouble(), 2.5);
+            QVERIFY(!q.next());
+            Sql up(s.db(), QStringLiteral("update class set class_name=:n where class_name=:o"));
+            up.bind(QStringLiteral(":n"), QStringLiteral("B")).bind(QStringLiteral(":o"), QStringLiteral("A")).exec();
+            QCOMPARE(up.numRowsAffected(), 1);
+            Sql named(s.db(), QStringLiteral("select class_name from class"));
+            named.exec();
+            QVERIFY(named.next());
+            QCOMPARE(named.value(QStringLiteral("CLASS_NAME")).toString(), QStringLiteral("B"));
+            try {
+                Sql(s.db(), QStringLiteral("insert into class values(:n)")).bind(QStringLiteral(":n"), QStringLiteral("B")).exec();
+                QFAIL("a second class of one name was taken");
+            } catch (const StoreError &e) {
+                QCOMPARE(e.kind(), StoreError::Kind::Unique);
+            }
+        }
+        QCOMPARE(s.joined(QStringLiteral("select class_name from class")), QStringLiteral("A"));
+    }
+
     // A connection the server dropped between actions is opened again by the
     // next action; one dropped inside an action leaves nothing half written.
     void lostConnection()

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // What differs between the engines that can hold a store: an SQLite file for
 // a shop on one PC, a PostgreSQL database for a shop on several. Everything
@@ -15,6 +16,20 @@
 // ("postgresql://user@host:port/dbname?sslmode=require", libpq's rules; the
 // password comes from ~/.pgpass or PGPASSFILE, never from the location).
 namespace store {
+
+// A statement run straight through the engine's client library (see
+// Engine::directStatement). Values are bound by their ":name".
+class DirectStatement {
+public:
+    virtual ~DirectStatement() = default;
+    virtual void bind(const QString &placeholder, const QVariant &value) = 0;
+    virtual void exec() = 0;  // throws StoreError
+    virtual bool next() = 0;
+    virtual QVariant value(int column) const = 0;
+    virtual QVariant value(const QString &column) const = 0;
+    virtual int numRowsAffected() const = 0;
+    virtual void finish() = 0;
+};
 
 class Engine {
 public:
@@ -91,6 +106,12 @@ public:
     // (a savepoint's release, a write inside the loop over the rows) drops
     // the rows not yet read: on the server a read takes its whole result.
     virtual bool streamsRows() const { return true; }
+
+    // The statements of a writing action, run without the Qt driver's own
+    // preparing where that costs round trips to a server (Qt's server
+    // driver makes every statement PREPARE, EXECUTE, DEALLOCATE: three for
+    // one). Null where the driver does as well.
+    virtual std::unique_ptr<DirectStatement> directStatement(const QSqlDatabase &, const QString &) const { return {}; }
 
     // See ::forEachRow.
     virtual void forEachRow(const QSqlDatabase &db, const QString &statement, const QVariantList &values,

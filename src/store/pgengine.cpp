@@ -162,6 +162,43 @@ QByteArray numberedPlaceholders(const QString &statement)
     return out.toUtf8();
 }
 
+// Named ":name" values become libpq's $1, $2, ... (one number per name, in
+// order of first use); casts ("::"), quoted text and names are left alone.
+QByteArray numberedNames(const QString &statement, QStringList *names)
+{
+    QString out;
+    out.reserve(statement.size() + 8);
+    QChar quote;
+    for (qsizetype i = 0; i < statement.size(); ++i) {
+        const QChar c = statement.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u':' && i + 1 < statement.size() && statement.at(i + 1) == u':') {
+            out += QStringLiteral("::");
+            ++i;
+            continue;
+        } else if (c == u':' && i + 1 < statement.size() && (statement.at(i + 1).isLetter() || statement.at(i + 1) == u'_')) {
+            qsizetype end = i + 1;
+            while (end < statement.size() && (statement.at(end).isLetterOrNumber() || statement.at(end) == u'_'))
+                ++end;
+            const QString name = statement.mid(i, end - i);
+            qsizetype n = names->indexOf(name);
+            if (n < 0) {
+                *names << name;
+                n = names->size() - 1;
+            }
+            out += QLatin1Char('$') + QString::number(n + 1);
+            i = end - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out.toUtf8();
+}
+
 QByteArray paramText(const QVariant &v)
 {
     switch (v.metaType().id()) {
@@ -234,6 +271,88 @@ const char *const kGoodsKeys[] = {
     " FOR EACH STATEMENT EXECUTE FUNCTION goods_keys_renew()",
     "INSERT INTO goods_keys(version) SELECT floor(random()*9007199254740991)::bigint"
     " WHERE NOT EXISTS(SELECT 1 FROM goods_keys)",
+};
+
+[[noreturn]] void throwResultError(PGconn *c, const PGresult *r)
+{
+    const char *state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    const char *primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    const QString text = primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQerrorMessage(c)).trimmed();
+    StoreError::Kind kind = storeErrorKind(QString::fromLatin1(state ? state : ""), text);
+    if (PQstatus(c) != CONNECTION_OK)
+        kind = StoreError::Kind::Unreachable;
+    throw StoreError(kind, text);
+}
+
+// One statement, one round trip (PQexecParams), its whole result kept.
+class PgDirect final : public DirectStatement {
+public:
+    PgDirect(PGconn *c, const QString &statement) : m_c(c), m_sql(numberedNames(statement, &m_names))
+    {
+        m_values.resize(m_names.size());
+    }
+    void bind(const QString &placeholder, const QVariant &value) override
+    {
+        const qsizetype i = m_names.indexOf(placeholder);
+        if (i >= 0)
+            m_values[i] = value;
+    }
+    void exec() override
+    {
+        QList<QByteArray> texts(m_values.size());
+        QVarLengthArray<const char *, 16> params;
+        for (qsizetype i = 0; i < m_values.size(); ++i) {
+            if (m_values[i].isNull()) {
+                params.append(nullptr);
+            } else {
+                texts[i] = paramText(m_values[i]);
+                params.append(texts[i].constData());
+            }
+        }
+        m_row = -1;
+        m_r.reset(PQexecParams(m_c, m_sql.constData(), int(params.size()), nullptr, params.data(), nullptr, nullptr, 0));
+        const ExecStatusType st = PQresultStatus(m_r.get());
+        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
+            const Result failed = std::move(m_r);
+            throwResultError(m_c, failed.get());
+        }
+    }
+    bool next() override
+    {
+        if (!m_r || m_row + 1 >= PQntuples(m_r.get()))
+            return false;
+        ++m_row;
+        return true;
+    }
+    QVariant value(int column) const override
+    {
+        if (!m_r || m_row < 0 || column < 0 || column >= PQnfields(m_r.get()))
+            return {};
+        PgRow view(m_r.get());
+        view.setRow(m_row);
+        return view.value(column);
+    }
+    QVariant value(const QString &column) const override
+    {
+        return m_r ? value(PQfnumber(m_r.get(), column.toUtf8().constData())) : QVariant();
+    }
+    int numRowsAffected() const override
+    {
+        return m_r ? QByteArrayView(PQcmdTuples(m_r.get())).toInt() : -1;
+    }
+    void finish() override
+    {
+        m_r.reset();
+        m_row = -1;
+    }
+
+private:
+    PGconn *m_c;
+    QStringList m_names;
+    QByteArray m_sql;
+    QVariantList m_values;
+    Result m_r;
+    int m_row = -1;
 };
 
 class PostgresEngine final : public Engine {
@@ -414,15 +533,8 @@ public:
         }
         Result r(PQexecParams(c, sql.constData(), int(params.size()), nullptr, params.data(), nullptr, nullptr, 0));
         const ExecStatusType st = PQresultStatus(r.get());
-        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
-            const char *state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
-            const char *primary = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
-            const QString text = primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQerrorMessage(c)).trimmed();
-            StoreError::Kind kind = storeErrorKind(QString::fromLatin1(state ? state : ""), text);
-            if (PQstatus(c) != CONNECTION_OK)
-                kind = StoreError::Kind::Unreachable;
-            throw StoreError(kind, text);
-        }
+        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK)
+            throwResultError(c, r.get());
         if (columns) {
             columns->clear();
             for (int i = 0; i < PQnfields(r.get()); ++i)
@@ -434,6 +546,14 @@ public:
             view.setRow(i);
             row(view);
         }
+    }
+
+    std::unique_ptr<DirectStatement> directStatement(const QSqlDatabase &db, const QString &statement) const override
+    {
+        PGconn *c = engineHandle(db);
+        if (!c)
+            return {};
+        return std::make_unique<PgDirect>(c, statement);
     }
 
     // A complete store file, copied out of one snapshot of the server.

@@ -69,6 +69,10 @@ QHash<const QSqlDriver *, QSqlDatabase> &savepointed()
 Sql::Sql(const QSqlDatabase &db, const QString &statement) : m_q(db), m_statement(statement)
 {
     const store::Engine &e = store::engineOf(db);
+    // Inside an action the connection is never opened again, so the
+    // statement may hold on to it.
+    if (inAction().contains(db.connectionName()) && (m_direct = e.directStatement(db, statement)))
+        return;
     m_q.setForwardOnly(e.streamsRows());
     if (m_q.prepare(statement))
         return;
@@ -82,32 +86,70 @@ Sql::Sql(const QSqlDatabase &db, const QString &statement) : m_q(db), m_statemen
     throwStoreError(m_q.lastError());
 }
 
+Sql::~Sql() = default;
+
 Sql &Sql::bind(const QString &placeholder, const QVariant &value)
 {
-    m_q.bindValue(placeholder, value);
+    if (m_direct)
+        m_direct->bind(placeholder, value);
+    else
+        m_q.bindValue(placeholder, value);
     return *this;
 }
 
 Sql &Sql::bind(const QString &placeholder, QDate value)
 {
-    m_q.bindValue(placeholder, value.isValid() ? QVariant(sqlDate(value)) : QVariant());
-    return *this;
+    return bind(placeholder, value.isValid() ? QVariant(sqlDate(value)) : QVariant());
+}
+
+bool Sql::next()
+{
+    return m_direct ? m_direct->next() : m_q.next();
+}
+
+QVariant Sql::value(const QString &column) const
+{
+    return m_direct ? m_direct->value(column) : m_q.value(column);
+}
+
+QVariant Sql::value(int column) const
+{
+    return m_direct ? m_direct->value(column) : m_q.value(column);
+}
+
+int Sql::numRowsAffected() const
+{
+    return m_direct ? m_direct->numRowsAffected() : m_q.numRowsAffected();
+}
+
+void Sql::finish()
+{
+    if (m_direct)
+        m_direct->finish();
+    else
+        m_q.finish();
 }
 
 Sql &Sql::exec()
 {
     const auto action = savepointed().constFind(m_q.driver());
-    if (action == savepointed().cend()) {
-        if (!m_q.exec())
+    const auto run = [this] {
+        if (m_direct)
+            m_direct->exec();
+        else if (!m_q.exec())
             throwStoreError(m_q.lastError());
+    };
+    if (action == savepointed().cend()) {
+        run();
         return *this;
     }
     const QSqlDatabase db = action.value();
     Sql::run(db, QStringLiteral("SAVEPOINT statement"));
-    if (!m_q.exec()) {
-        const QSqlError err = m_q.lastError();
+    try {
+        run();
+    } catch (const StoreError &) {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT statement"));
-        throwStoreError(err);
+        throw;
     }
     Sql::run(db, QStringLiteral("RELEASE SAVEPOINT statement"));
     return *this;

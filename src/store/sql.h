@@ -8,10 +8,15 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 // A failing store statement. Windows turn it into the Chinese message their
 // page calls for; `storeText` keeps the engine's own text for the details.
+namespace store {
+class DirectStatement;
+}
+
 class StoreError : public std::runtime_error {
 public:
     // ReadOnly: a store file the program may read but not write.
@@ -39,18 +44,19 @@ private:
 class Sql {
 public:
     Sql(const QSqlDatabase &db, const QString &statement);
+    ~Sql();
     Sql &bind(const QString &placeholder, const QVariant &value);
     Sql &bind(const QString &placeholder, Money value) { return bind(placeholder, QVariant(value.raw())); }
     Sql &bind(const QString &placeholder, QDate value);
     Sql &exec();
-    bool next() { return m_q.next(); }
-    QVariant value(const QString &column) const { return m_q.value(column); }
-    QVariant value(int column) const { return m_q.value(column); }
-    Money money(const QString &column) const { return Money::fromRaw(m_q.value(column).toLongLong()); }
-    Money money(int column) const { return Money::fromRaw(m_q.value(column).toLongLong()); }
-    int numRowsAffected() const { return m_q.numRowsAffected(); }
-    QVariant lastInsertId() const { return m_q.lastInsertId(); }
-    QSqlQuery &query() { return m_q; }
+    bool next();
+    QVariant value(const QString &column) const;
+    QVariant value(int column) const;
+    Money money(const QString &column) const { return Money::fromRaw(value(column).toLongLong()); }
+    Money money(int column) const { return Money::fromRaw(value(column).toLongLong()); }
+    int numRowsAffected() const;
+    // Lets go of the rows read, so that the statement can run again.
+    void finish();
 
     // Runs one statement without values.
     static void run(const QSqlDatabase &db, const QString &statement);
@@ -58,6 +64,9 @@ public:
 private:
     QSqlQuery m_q;
     QString m_statement;
+    // Inside a writing action on a server: the statement without Qt's
+    // driver (see store::Engine::directStatement).
+    std::unique_ptr<store::DirectStatement> m_direct;
 };
 
 [[noreturn]] void throwStoreError(const QSqlError &err);

@@ -127,7 +127,7 @@ void addStockChange(const QSqlDatabase &db, const StockChange &c)
     const qint64 before = found ? was.value(0).toLongLong() : 0;
     const QString name = found ? was.value(1).toString() : QString();
     const QString barcode = found ? was.value(2).toString() : c.barcode;
-    was.query().finish();
+    was.finish();
     Sql(db, QStringLiteral("UPDATE goods SET bamount=bamount-:amount WHERE barcode=:barcode"))
         .bind(QStringLiteral(":amount"), c.amount)
         .bind(QStringLiteral(":barcode"), barcode)

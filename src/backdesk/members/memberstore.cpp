@@ -271,14 +271,16 @@ QString exampleCardText(const QString &prefix, int length, int r)
     return QStringLiteral("例:") + batchCardNumber(prefix, r, length - int(prefix.size()));
 }
 
-BatchResult makeBatch(const QSqlDatabase &db, const Batch &batch,
+namespace {
+
+// One pass of the batch. With Refused::EndAction the first refused card
+// ends the pass (the caller then runs it again card by card).
+BatchResult batchPass(const QSqlDatabase &db, const Batch &batch, Transaction::Refused refused,
                       const std::function<void(const QString &card)> &failed)
 {
     BatchResult result;
-    if (batch.first >= batch.last)
-        return result;
     const int width = batch.length - int(batch.prefix.size());
-    Transaction tx(db);
+    Transaction tx(db, refused);
     // One statement checks and adds: a registered number adds no row.
     Sql insert(db, QStringLiteral("INSERT INTO member(card_id,discount,enddate,fromdate,remark,mtype,status)"
                                   " SELECT :card,:disc,:end,:from,:remark,:mtype,:status"
@@ -295,7 +297,8 @@ BatchResult makeBatch(const QSqlDatabase &db, const Batch &batch,
         try {
             insert.exec();
         } catch (const StoreError &e) {
-            if (e.kind() == StoreError::Kind::Busy || e.kind() == StoreError::Kind::Other)
+            if (refused == Transaction::Refused::EndAction || e.kind() == StoreError::Kind::Busy
+                || e.kind() == StoreError::Kind::Other)
                 throw;
             if (e.kind() == StoreError::Kind::Unique) {
                 result.duplicate = card;
@@ -313,6 +316,26 @@ BatchResult makeBatch(const QSqlDatabase &db, const Batch &batch,
     }
     tx.commit();
     return result;
+}
+
+}  // namespace
+
+BatchResult makeBatch(const QSqlDatabase &db, const Batch &batch,
+                      const std::function<void(const QString &card)> &failed)
+{
+    if (batch.first >= batch.last)
+        return BatchResult();
+    // All cards in one go first: on a server, a card that may be refused
+    // alone costs a savepoint (two more round trips) each. Only when the
+    // store refuses one is the batch made again, card by card.
+    try {
+        return batchPass(db, batch, Transaction::Refused::EndAction, failed);
+    } catch (const StoreError &e) {
+        if (e.kind() == StoreError::Kind::Busy || e.kind() == StoreError::Kind::Other
+            || e.kind() == StoreError::Kind::Unreachable)
+            throw;
+    }
+    return batchPass(db, batch, Transaction::Refused::UndoStatement, failed);
 }
 
 QString refusalText(const StoreError &e)

@@ -129,7 +129,7 @@ QString FirstFreeOrderId(const QSqlDatabase &db, const QDateTime &now,
             if (id < from)
                 break;
         }
-        taken.query().finish();
+        taken.finish();
         if (gap || rows < kBatch || id < from)
             break;
     }
@@ -140,7 +140,7 @@ QString FirstFreeOrderId(const QSqlDatabase &db, const QDateTime &now,
         one.bind(QStringLiteral(":id"), id).exec();
         if (!one.next())
             return id;
-        one.query().finish();
+        one.finish();
     }
 }
 

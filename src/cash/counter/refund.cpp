@@ -85,7 +85,7 @@ RecordedReturn RecordReturn(const QSqlDatabase &db, const ReturnRecord &r, const
             out.totalCost += row.split && btos > 0 ? goods.money(0).mulDiv(row.quantity, btos)
                                                    : goods.money(0) * row.quantity;
         }
-        goods.query().finish();
+        goods.finish();
     }
 
     out.orderId = freeReturnId(db, now);
@@ -116,7 +116,7 @@ RecordedReturn RecordReturn(const QSqlDatabase &db, const ReturnRecord &r, const
                 btos = goods.value(1).toInt();
                 loose = goods.value(2).toInt() + row.quantity;
             }
-            goods.query().finish();
+            goods.finish();
         }
         if (btos > 0) {
             // Loose units go back to the split stock; full boxes of them to bamount.
