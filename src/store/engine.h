@@ -29,6 +29,8 @@ public:
     virtual QVariant value(const QString &column) const = 0;
     virtual int numRowsAffected() const = 0;
     virtual void finish() = 0;
+    // After the connection was opened again.
+    virtual void useConnection(const QSqlDatabase &db) = 0;
 };
 
 class Engine {
@@ -107,10 +109,10 @@ public:
     // the rows not yet read: on the server a read takes its whole result.
     virtual bool streamsRows() const { return true; }
 
-    // The statements of a writing action, run without the Qt driver's own
-    // preparing where that costs round trips to a server (Qt's server
-    // driver makes every statement PREPARE, EXECUTE, DEALLOCATE: three for
-    // one). Null where the driver does as well.
+    // Statements run without the Qt driver's own preparing where that costs
+    // round trips to a server (Qt's server driver makes every statement
+    // PREPARE, EXECUTE, DEALLOCATE: three for one). Null where the driver
+    // does as well.
     virtual std::unique_ptr<DirectStatement> directStatement(const QSqlDatabase &, const QString &) const { return {}; }
 
     // See ::forEachRow.

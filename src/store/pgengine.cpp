@@ -345,6 +345,7 @@ public:
         m_r.reset();
         m_row = -1;
     }
+    void useConnection(const QSqlDatabase &db) override { m_c = engineHandle(db); }
 
 private:
     PGconn *m_c;

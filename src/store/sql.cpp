@@ -69,10 +69,14 @@ QHash<const QSqlDriver *, QSqlDatabase> &savepointed()
 Sql::Sql(const QSqlDatabase &db, const QString &statement) : m_q(db), m_statement(statement)
 {
     const store::Engine &e = store::engineOf(db);
-    // Inside an action the connection is never opened again, so the
-    // statement may hold on to it.
-    if (inAction().contains(db.connectionName()) && (m_direct = e.directStatement(db, statement)))
+    // A read may run again on a connection opened anew; a write outside an
+    // action keeps the driver's path, where a lost connection shows before
+    // anything ran.
+    if ((inAction().contains(db.connectionName()) || statement.trimmed().startsWith(u"SELECT", Qt::CaseInsensitive))
+        && (m_direct = e.directStatement(db, statement))) {
+        m_db = db;
         return;
+    }
     m_q.setForwardOnly(e.streamsRows());
     if (m_q.prepare(statement))
         return;
@@ -134,10 +138,25 @@ Sql &Sql::exec()
 {
     const auto action = savepointed().constFind(m_q.driver());
     const auto run = [this] {
-        if (m_direct)
+        if (!m_direct) {
+            if (!m_q.exec())
+                throwStoreError(m_q.lastError());
+            return;
+        }
+        const bool inside = inAction().contains(m_db.connectionName());
+        const store::Engine &e = store::engineOf(m_db);
+        if (!inside && e.reconnect(m_db))
+            m_direct->useConnection(m_db);
+        try {
             m_direct->exec();
-        else if (!m_q.exec())
-            throwStoreError(m_q.lastError());
+        } catch (const StoreError &err) {
+            // A read outside an action, lost before its answer: read again
+            // on a new connection.
+            if (inside || err.kind() != StoreError::Kind::Unreachable || !e.reconnect(m_db))
+                throw;
+            m_direct->useConnection(m_db);
+            m_direct->exec();
+        }
     };
     if (action == savepointed().cend()) {
         run();

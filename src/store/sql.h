@@ -64,9 +64,10 @@ public:
 private:
     QSqlQuery m_q;
     QString m_statement;
-    // Inside a writing action on a server: the statement without Qt's
-    // driver (see store::Engine::directStatement).
+    // On a server, the statements of a writing action and every read go
+    // without Qt's driver (see store::Engine::directStatement).
     std::unique_ptr<store::DirectStatement> m_direct;
+    QSqlDatabase m_db;
 };
 
 [[noreturn]] void throwStoreError(const QSqlError &err);
