@@ -134,15 +134,17 @@ QSqlDatabase openServer(const QString &location, const QString &connection)
     return d;
 }
 
-// Positional "?" values become libpq's $1, $2, ...; a numbered "?N" (one
-// value used several times) keeps its number. Quoted text and names are
-// left alone.
-QByteArray numberedPlaceholders(const QString &statement)
+// Values become libpq's $1, $2, ...: positional "?" in order, a numbered
+// "?N" (one value used several times) keeping its number, and, when
+// `names` is given, named ":name" values one number per name in order of
+// first use. Casts ("::"), quoted text and names are left alone.
+QByteArray numberedPlaceholders(const QString &statement, QStringList *names = nullptr)
 {
     QString out;
     out.reserve(statement.size() + 8);
     int n = 0;
     QChar quote;
+    const auto at = [&](qsizetype i) { return i < statement.size() ? statement.at(i) : QChar(); };
     for (qsizetype i = 0; i < statement.size(); ++i) {
         const QChar c = statement.at(i);
         if (!quote.isNull()) {
@@ -151,46 +153,25 @@ QByteArray numberedPlaceholders(const QString &statement)
         } else if (c == u'\'' || c == u'"') {
             quote = c;
         } else if (c == u'?') {
-            const bool numbered = i + 1 < statement.size() && statement.at(i + 1).isDigit();
             out += QLatin1Char('$');
-            if (!numbered)
+            if (!at(i + 1).isDigit())
                 out += QString::number(++n);
             continue;
-        }
-        out += c;
-    }
-    return out.toUtf8();
-}
-
-// Named ":name" values become libpq's $1, $2, ... (one number per name, in
-// order of first use); casts ("::"), quoted text and names are left alone.
-QByteArray numberedNames(const QString &statement, QStringList *names)
-{
-    QString out;
-    out.reserve(statement.size() + 8);
-    QChar quote;
-    for (qsizetype i = 0; i < statement.size(); ++i) {
-        const QChar c = statement.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u':' && i + 1 < statement.size() && statement.at(i + 1) == u':') {
+        } else if (c == u':' && at(i + 1) == u':') {
             out += QStringLiteral("::");
             ++i;
             continue;
-        } else if (c == u':' && i + 1 < statement.size() && (statement.at(i + 1).isLetter() || statement.at(i + 1) == u'_')) {
+        } else if (c == u':' && names && (at(i + 1).isLetter() || at(i + 1) == u'_')) {
             qsizetype end = i + 1;
-            while (end < statement.size() && (statement.at(end).isLetterOrNumber() || statement.at(end) == u'_'))
+            while (at(end).isLetterOrNumber() || at(end) == u'_')
                 ++end;
             const QString name = statement.mid(i, end - i);
-            qsizetype n = names->indexOf(name);
-            if (n < 0) {
+            qsizetype k = names->indexOf(name);
+            if (k < 0) {
                 *names << name;
-                n = names->size() - 1;
+                k = names->size() - 1;
             }
-            out += QLatin1Char('$') + QString::number(n + 1);
+            out += QLatin1Char('$') + QString::number(k + 1);
             i = end - 1;
             continue;
         }
@@ -287,7 +268,7 @@ const char *const kGoodsKeys[] = {
 // One statement, one round trip (PQexecParams), its whole result kept.
 class PgDirect final : public DirectStatement {
 public:
-    PgDirect(PGconn *c, const QString &statement) : m_c(c), m_sql(numberedNames(statement, &m_names))
+    PgDirect(PGconn *c, const QString &statement) : m_c(c), m_sql(numberedPlaceholders(statement, &m_names))
     {
         m_values.resize(m_names.size());
     }

@@ -91,25 +91,19 @@ BigStoreCounts makeBigStore(const QString &path, const BigStoreSize &size, unsig
         db.exec("PRAGMA journal_mode=DELETE");
         db.exec("PRAGMA synchronous=OFF");
         db.exec("PRAGMA cache_size=-262144");
-        // Indexes are built once after the load, which is much faster.
-        {
-            std::vector<std::string> names;
-            Stmt q(db, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL");
+        const auto dropAll = [&db](const char *names, const std::string &drop) {
+            std::vector<std::string> found;
+            Stmt q(db, names);
             while (sqlite3_step(q.s) == SQLITE_ROW)
-                names.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(q.s, 0)));
-            for (const std::string &n : names)
-                db.exec(("DROP INDEX " + n).c_str());
-        }
-        // The day sums too: made from the loaded receipts at the end.
-        {
-            std::vector<std::string> names;
-            Stmt q(db, "SELECT name FROM sqlite_master WHERE type='trigger' AND name LIKE 'tr_sales_day%'");
-            while (sqlite3_step(q.s) == SQLITE_ROW)
-                names.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(q.s, 0)));
-            for (const std::string &n : names)
-                db.exec(("DROP TRIGGER " + n).c_str());
-            db.exec("DROP TABLE IF EXISTS sales_day");
-        }
+                found.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(q.s, 0)));
+            for (const std::string &n : found)
+                db.exec((drop + n).c_str());
+        };
+        // Indexes are built once after the load, which is much faster; the
+        // day sums are made from the loaded receipts at the end.
+        dropAll("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL", "DROP INDEX ");
+        dropAll("SELECT name FROM sqlite_master WHERE type='trigger' AND name LIKE 'tr_sales_day%'", "DROP TRIGGER ");
+        db.exec("DROP TABLE IF EXISTS sales_day");
         db.exec("BEGIN");
         db.exec("INSERT INTO seller(seller,admin,pass) VALUES('收银员',0,'')");
         for (int i = 0; i < 20; ++i)
