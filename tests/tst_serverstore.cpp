@@ -244,6 +244,18 @@ private slots:
             }
         }
         QCOMPARE(s.joined(QStringLiteral("select class_name from class")), QStringLiteral("A"));
+        // One statement run again and again is prepared once in the session;
+        // its values change each time, and it goes when the statement does.
+        {
+            Transaction tx(s.db(), Transaction::Refused::EndAction);
+            Sql add(s.db(), QStringLiteral("insert into class values(:n)"));
+            for (const char *n : {"C", "D", "E"})
+                add.bind(QStringLiteral(":n"), QLatin1String(n)).exec();
+            QCOMPARE(add.numRowsAffected(), 1);
+            tx.commit();
+        }
+        QCOMPARE(s.joined(QStringLiteral("select class_name from class order by 1")), QStringLiteral("A,C,D,E"));
+        QCOMPARE(s.scalar(QStringLiteral("select count(*) from pg_prepared_statements where name like 'pharmacy_direct_%'")).toInt(), 0);
     }
 
     // A connection the server dropped between actions is opened again by the

@@ -20,6 +20,8 @@
 #include <QThread>
 #include <QVarLengthArray>
 #include <libpq-fe.h>
+
+#include <atomic>
 #include <memory>
 
 namespace store {
@@ -291,7 +293,19 @@ public:
             }
         }
         m_row = -1;
-        m_r.reset(PQexecParams(m_c, m_sql.constData(), int(params.size()), nullptr, params.data(), nullptr, nullptr, 0));
+        // Run again (the lines of a sale, a batch of cards): parsed and
+        // planned once, as a prepared statement of the session.
+        if (++m_runs == 2 && m_prepared.isEmpty()) {
+            static std::atomic<quint64> serial{0};
+            const QByteArray name = "pharmacy_direct_" + QByteArray::number(++serial);
+            const Result p(PQprepare(m_c, name.constData(), m_sql.constData(), int(params.size()), nullptr));
+            if (PQresultStatus(p.get()) == PGRES_COMMAND_OK)
+                m_prepared = name;
+        }
+        if (m_prepared.isEmpty())
+            m_r.reset(PQexecParams(m_c, m_sql.constData(), int(params.size()), nullptr, params.data(), nullptr, nullptr, 0));
+        else
+            m_r.reset(PQexecPrepared(m_c, m_prepared.constData(), int(params.size()), params.data(), nullptr, nullptr, 0));
         const ExecStatusType st = PQresultStatus(m_r.get());
         if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
             const Result failed = std::move(m_r);
@@ -326,7 +340,18 @@ public:
         m_r.reset();
         m_row = -1;
     }
-    void useConnection(const QSqlDatabase &db) override { m_c = engineHandle(db); }
+    void useConnection(const QSqlDatabase &db) override
+    {
+        m_c = engineHandle(db);
+        m_prepared.clear();
+        m_runs = 0;
+    }
+    ~PgDirect() override
+    {
+        // A session keeps its prepared statements until told (or closed).
+        if (!m_prepared.isEmpty() && m_c && PQstatus(m_c) == CONNECTION_OK)
+            Result(PQexec(m_c, QByteArray("DEALLOCATE " + m_prepared).constData()));
+    }
 
 private:
     PGconn *m_c;
@@ -335,6 +360,8 @@ private:
     QVariantList m_values;
     Result m_r;
     int m_row = -1;
+    int m_runs = 0;
+    QByteArray m_prepared;
 };
 
 class PostgresEngine final : public Engine {
