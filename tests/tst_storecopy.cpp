@@ -227,18 +227,24 @@ private slots:
 
     // An imported store that holds one receipt serial twice keeps its plain
     // index: the copy takes its rows as they are instead of failing.
-    void duplicateSerialsAreCopiedAsTheyAre()
+    void duplicateKeysAreCopiedAsTheyAre()
     {
         TestStore s;
         s.exec(QStringLiteral("DROP INDEX ux_orderlist_id"));
         s.exec(QStringLiteral("CREATE INDEX ix_orderlist_id ON orderlist(order_id)"));
         s.exec(QStringLiteral("INSERT INTO orderlist(order_id,date,total_money) VALUES('DUP','2024-01-01',10000),('DUP','2024-01-02',20000)"));
+        // Goods of one barcode twice (an import): the copy keeps both.
+        s.exec(QStringLiteral("DROP INDEX ux_goods_barcode"));
+        s.exec(QStringLiteral("INSERT INTO goods(barcode,name) VALUES('G1','甲'),('G1','乙')"));
         const QString to = s.dir() + QStringLiteral("copy.mdb");
         store::copyStore(s.location(), to);
         {
             const QSqlDatabase d = store::open(to, QStringLiteral("copy"));
             QVERIFY(!store::receiptSerialsUnique(d));
             QCOMPARE(store::duplicateReceiptSerials(d).receipts, 2);
+            Sql q(d, QStringLiteral("SELECT count(*) FROM goods WHERE barcode='G1'"));
+            QVERIFY(q.exec().next());
+            QCOMPARE(q.value(0).toInt(), 2);
         }
         store::close(QStringLiteral("copy"));
     }

@@ -87,6 +87,8 @@ public:
     virtual bool hasTable(const QSqlDatabase &db, const QString &name) const = 0;
     // Whether it holds an index of this name.
     virtual bool hasIndex(const QSqlDatabase &db, const QString &name) const = 0;
+    // The names of all its indexes.
+    virtual QStringList indexNames(const QSqlDatabase &db) const = 0;
 
     // Starts the one transaction of a user action that writes: writing
     // actions on the store run one at a time, readers never wait.

@@ -318,6 +318,14 @@ public:
         return q.next();
     }
 
+    QStringList indexNames(const QSqlDatabase &db) const override
+    {
+        QStringList out;
+        ::forEachRow(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'"), {},
+                   [&](const RowView &r) { out << r.value(0).toString(); });
+        return out;
+    }
+
     QStringList createTrigger(const QString &name, const QString &table, const QString &event,
                               const QStringList &body) const override
     {

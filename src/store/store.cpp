@@ -7,6 +7,7 @@
 #include "common/ansitext.h"
 #include "common/password.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -234,13 +235,21 @@ bool upgradeSchema(const QSqlDatabase &db)
     return true;
 }
 
+// The name an index statement makes: the word after "IF NOT EXISTS".
+QString indexNameOf(const QString &statement)
+{
+    const QString marker = QStringLiteral(" IF NOT EXISTS ");
+    const qsizetype at = statement.indexOf(marker);
+    return at < 0 ? QString() : statement.mid(at + marker.size()).section(QLatin1Char(' '), 0, 0);
+}
+
 QStringList uniqueIndexes()
 {
     QStringList out;
     for (const char *s : kIndexes) {
         const QString st = QString::fromLatin1(s);
-        if (st.startsWith(u"CREATE UNIQUE INDEX IF NOT EXISTS "))
-            out << st.section(QLatin1Char(' '), 5, 5);
+        if (st.startsWith(u"CREATE UNIQUE INDEX "))
+            out << indexNameOf(st);
     }
     return out << QStringLiteral("ux_orderlist_id");
 }
@@ -252,13 +261,26 @@ bool receiptSerialsUnique(const QSqlDatabase &db)
 
 void ensureIndexes(const QSqlDatabase &db)
 {
-    for (const char *s : kIndexes)
-        tryExec(db, QString::fromLatin1(s));
+    // The indexes there are, read once: only what is missing is made (on a
+    // server each statement is a round trip, at every program's start).
+    QSet<QString> have;
+    try {
+        for (const QString &name : engineOf(db).indexNames(db))
+            have.insert(name.toLower());
+    } catch (const StoreError &e) {
+        if (e.kind() == StoreError::Kind::Unreachable)
+            throw;
+    }
+    for (const char *s : kIndexes) {
+        const QString st = QString::fromLatin1(s);
+        if (!have.contains(indexNameOf(st).toLower()))
+            tryExec(db, st);
+    }
     // Receipts with one serial twice (an import) refuse the unique index; a
     // plain one keeps look-ups by serial fast, and the back office reports
     // them (duplicateReceiptSerials). Not tried again at every start: a
     // failed attempt sorts every receipt.
-    if (!engineOf(db).hasIndex(db, QStringLiteral("ix_orderlist_id"))
+    if (!have.contains(QStringLiteral("ix_orderlist_id")) && !have.contains(QStringLiteral("ux_orderlist_id"))
         && !tryExec(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux_orderlist_id ON orderlist(order_id)")))
         tryExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_orderlist_id ON orderlist(order_id)"));
     engineOf(db).ensureGoodsKeys(db);
