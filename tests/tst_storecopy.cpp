@@ -225,8 +225,9 @@ private slots:
         QCOMPARE(QDir(s.dir() + QStringLiteral("out")).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
-    // An imported store that holds one receipt serial twice keeps its plain
-    // index: the copy takes its rows as they are instead of failing.
+    // An imported store that holds one receipt serial or one barcode twice
+    // lacks the unique index: the copy takes its rows as they are instead of
+    // failing.
     void duplicateKeysAreCopiedAsTheyAre()
     {
         TestStore s;

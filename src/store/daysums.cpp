@@ -70,6 +70,17 @@ QList<Trigger> triggers()
     };
 }
 
+// The triggers this engine has an event for (SQLite has no TRUNCATE).
+QList<Trigger> triggersOf(const Engine &e)
+{
+    QList<Trigger> out;
+    for (const Trigger &t : triggers()) {
+        if (!e.createTrigger(t.name, t.table, t.event, t.body).isEmpty())
+            out << t;
+    }
+    return out;
+}
+
 void fill(const QSqlDatabase &db)
 {
     Sql::run(db, QStringLiteral("DELETE FROM sales_day"));
@@ -101,10 +112,8 @@ bool daySumsInPlace(const QSqlDatabase &db)
 {
     const Engine &e = engineOf(db);
     QStringList wanted;
-    for (const Trigger &t : triggers()) {
-        if (!e.createTrigger(t.name, t.table, t.event, t.body).isEmpty())
-            wanted << t.name;
-    }
+    for (const Trigger &t : triggersOf(e))
+        wanted << t.name;
     return e.hasTable(db, kTable) && e.countTriggers(db, wanted) == wanted.size();
 }
 
@@ -120,7 +129,7 @@ void rebuildDaySums(const QSqlDatabase &db)
                                         QStringLiteral("cost BIGINT NOT NULL DEFAULT 0"),
                                         QStringLiteral("quantity BIGINT NOT NULL DEFAULT 0")},
                                        QString()));
-        for (const Trigger &t : triggers()) {
+        for (const Trigger &t : triggersOf(e)) {
             for (const QString &s : e.createTrigger(t.name, t.table, t.event, t.body))
                 Sql::run(db, s);
         }
@@ -149,10 +158,8 @@ void ensureDaySums(const QSqlDatabase &db)
 void dropDaySumTriggers(const QSqlDatabase &db)
 {
     const Engine &e = engineOf(db);
-    for (const Trigger &t : triggers()) {
-        if (!e.createTrigger(t.name, t.table, t.event, t.body).isEmpty())
-            Sql::run(db, e.dropTrigger(t.name, t.table));
-    }
+    for (const Trigger &t : triggersOf(e))
+        Sql::run(db, e.dropTrigger(t.name, t.table));
 }
 
 }  // namespace store

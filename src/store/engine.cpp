@@ -10,6 +10,30 @@ QString Engine::quoted(const QString &name) const
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
+namespace {
+
+QStringList namesOf(const QSqlDatabase &db, const QString &statement)
+{
+    QStringList out;
+    forEachRow(db, statement, {}, [&](const RowView &r) { out << r.value(0).toString(); });
+    return out;
+}
+
+}  // namespace
+
+QStringList Engine::indexNames(const QSqlDatabase &db) const
+{
+    return namesOf(db, indexNamesStatement());
+}
+
+int Engine::countTriggers(const QSqlDatabase &db, const QStringList &names) const
+{
+    int n = 0;
+    for (const QString &t : namesOf(db, triggerNamesStatement()))
+        n += names.contains(t, Qt::CaseInsensitive) ? 1 : 0;
+    return n;
+}
+
 QString Engine::textColumn(const QString &col, int width, bool notNull) const
 {
     const QString c = quoted(col);

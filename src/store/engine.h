@@ -82,13 +82,16 @@ public:
                                       const QStringList &body) const = 0;
     virtual QString dropTrigger(const QString &name, const QString &table) const = 0;
     // How many of the named triggers the store holds.
-    virtual int countTriggers(const QSqlDatabase &db, const QStringList &names) const = 0;
+    int countTriggers(const QSqlDatabase &db, const QStringList &names) const;
     // Whether the database behind `db` holds a table of this name.
     virtual bool hasTable(const QSqlDatabase &db, const QString &name) const = 0;
     // Whether it holds an index of this name.
     virtual bool hasIndex(const QSqlDatabase &db, const QString &name) const = 0;
     // The names of all its indexes.
-    virtual QStringList indexNames(const QSqlDatabase &db) const = 0;
+    QStringList indexNames(const QSqlDatabase &db) const;
+    // The statements that list the names of the store's indexes and triggers.
+    virtual QString indexNamesStatement() const = 0;
+    virtual QString triggerNamesStatement() const = 0;
 
     // Starts the one transaction of a user action that writes: writing
     // actions on the store run one at a time, readers never wait.

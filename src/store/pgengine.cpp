@@ -196,6 +196,23 @@ QByteArray paramText(const QVariant &v)
 // Type ids of the server's catalog for the results we read.
 enum : Oid { kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700 };
 
+// Values as libpq takes them: text, or a null pointer for Null.
+struct ParamTexts {
+    explicit ParamTexts(const QVariantList &values) : texts(values.size())
+    {
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (!values[i].isNull())
+                texts[i] = paramText(values[i]);
+            pointers.append(values[i].isNull() ? nullptr : texts[i].constData());
+        }
+    }
+    int count() const { return int(pointers.size()); }
+    const char *const *data() const { return pointers.data(); }
+
+    QList<QByteArray> texts;
+    QVarLengthArray<const char *, 16> pointers;
+};
+
 class PgRow final : public RowView {
 public:
     explicit PgRow(const PGresult *r) : m_r(r) {}
@@ -282,30 +299,21 @@ public:
     }
     void exec() override
     {
-        QList<QByteArray> texts(m_values.size());
-        QVarLengthArray<const char *, 16> params;
-        for (qsizetype i = 0; i < m_values.size(); ++i) {
-            if (m_values[i].isNull()) {
-                params.append(nullptr);
-            } else {
-                texts[i] = paramText(m_values[i]);
-                params.append(texts[i].constData());
-            }
-        }
+        const ParamTexts params(m_values);
         m_row = -1;
         // Run again (the lines of a sale, a batch of cards): parsed and
         // planned once, as a prepared statement of the session.
         if (++m_runs == 2 && m_prepared.isEmpty()) {
             static std::atomic<quint64> serial{0};
             const QByteArray name = "pharmacy_direct_" + QByteArray::number(++serial);
-            const Result p(PQprepare(m_c, name.constData(), m_sql.constData(), int(params.size()), nullptr));
+            const Result p(PQprepare(m_c, name.constData(), m_sql.constData(), params.count(), nullptr));
             if (PQresultStatus(p.get()) == PGRES_COMMAND_OK)
                 m_prepared = name;
         }
         if (m_prepared.isEmpty())
-            m_r.reset(PQexecParams(m_c, m_sql.constData(), int(params.size()), nullptr, params.data(), nullptr, nullptr, 0));
+            m_r.reset(PQexecParams(m_c, m_sql.constData(), params.count(), nullptr, params.data(), nullptr, nullptr, 0));
         else
-            m_r.reset(PQexecPrepared(m_c, m_prepared.constData(), int(params.size()), params.data(), nullptr, nullptr, 0));
+            m_r.reset(PQexecPrepared(m_c, m_prepared.constData(), params.count(), params.data(), nullptr, nullptr, 0));
         const ExecStatusType st = PQresultStatus(m_r.get());
         if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
             const Result failed = std::move(m_r);
@@ -482,12 +490,14 @@ public:
         return q.next();
     }
 
-    QStringList indexNames(const QSqlDatabase &db) const override
+    QString indexNamesStatement() const override
     {
-        QStringList out;
-        ::forEachRow(db, QStringLiteral("SELECT indexname::text FROM pg_indexes WHERE schemaname=current_schema()"), {},
-                   [&](const RowView &r) { out << r.value(0).toString(); });
-        return out;
+        return QStringLiteral("SELECT indexname::text FROM pg_indexes WHERE schemaname=current_schema()");
+    }
+    QString triggerNamesStatement() const override
+    {
+        return QStringLiteral("SELECT t.tgname::text FROM pg_trigger t JOIN pg_class c ON c.oid=t.tgrelid"
+                              " WHERE c.relnamespace=current_schema()::regnamespace AND NOT t.tgisinternal");
     }
 
     QStringList createTrigger(const QString &name, const QString &table, const QString &event,
@@ -504,19 +514,6 @@ public:
     QString dropTrigger(const QString &name, const QString &table) const override
     {
         return QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(name, table);
-    }
-    int countTriggers(const QSqlDatabase &db, const QStringList &names) const override
-    {
-        QStringList marks;
-        for (int i = 0; i < names.size(); ++i)
-            marks << QStringLiteral(":n%1").arg(i);
-        Sql q(db, QStringLiteral("SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid=t.tgrelid"
-                                 " WHERE c.relnamespace=current_schema()::regnamespace AND t.tgname IN (%1)")
-                      .arg(marks.join(QLatin1Char(','))));
-        for (int i = 0; i < names.size(); ++i)
-            q.bind(marks[i], names[i].toLower());
-        q.exec();
-        return q.next() ? q.value(0).toInt() : 0;
     }
 
     void beginAction(const QSqlDatabase &db) const override
@@ -537,18 +534,8 @@ public:
         if (!c)
             throw StoreError(StoreError::Kind::Other, QStringLiteral("not a connection of the PostgreSQL driver"));
         const QByteArray sql = numberedPlaceholders(statement);
-        QList<QByteArray> texts;
-        QVarLengthArray<const char *, 8> params;
-        texts.reserve(values.size());
-        for (const QVariant &v : values) {
-            if (v.isNull()) {
-                params.append(nullptr);
-            } else {
-                texts << paramText(v);
-                params.append(texts.last().constData());
-            }
-        }
-        Result r(PQexecParams(c, sql.constData(), int(params.size()), nullptr, params.data(), nullptr, nullptr, 0));
+        const ParamTexts params(values);
+        Result r(PQexecParams(c, sql.constData(), params.count(), nullptr, params.data(), nullptr, nullptr, 0));
         const ExecStatusType st = PQresultStatus(r.get());
         if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK)
             throwResultError(c, r.get());

@@ -11,12 +11,12 @@
 #include <memory>
 #include <stdexcept>
 
-// A failing store statement. Windows turn it into the Chinese message their
-// page calls for; `storeText` keeps the engine's own text for the details.
 namespace store {
 class DirectStatement;
 }
 
+// A failing store statement. Windows turn it into the Chinese message their
+// page calls for; `storeText` keeps the engine's own text for the details.
 class StoreError : public std::runtime_error {
 public:
     // ReadOnly: a store file the program may read but not write.

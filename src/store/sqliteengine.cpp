@@ -318,12 +318,10 @@ public:
         return q.next();
     }
 
-    QStringList indexNames(const QSqlDatabase &db) const override
+    QString indexNamesStatement() const override { return QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'"); }
+    QString triggerNamesStatement() const override
     {
-        QStringList out;
-        ::forEachRow(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'"), {},
-                   [&](const RowView &r) { out << r.value(0).toString(); });
-        return out;
+        return QStringLiteral("SELECT name FROM sqlite_master WHERE type='trigger'");
     }
 
     QStringList createTrigger(const QString &name, const QString &table, const QString &event,
@@ -337,18 +335,6 @@ public:
     QString dropTrigger(const QString &name, const QString &) const override
     {
         return QStringLiteral("DROP TRIGGER IF EXISTS ") + name;
-    }
-    int countTriggers(const QSqlDatabase &db, const QStringList &names) const override
-    {
-        QStringList marks;
-        for (int i = 0; i < names.size(); ++i)
-            marks << QStringLiteral(":n%1").arg(i);
-        Sql q(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='trigger' AND name IN (%1)")
-                      .arg(marks.join(QLatin1Char(','))));
-        for (int i = 0; i < names.size(); ++i)
-            q.bind(marks[i], names[i]);
-        q.exec();
-        return q.next() ? q.value(0).toInt() : 0;
     }
 
     // Takes the file's write lock at once, so that a writing action never

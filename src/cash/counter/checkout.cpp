@@ -4,8 +4,6 @@
 #include "store/journal.h"
 #include "store/sql.h"
 
-#include <optional>
-
 CostAndPoints SaleCostAndPoints(const QList<SaleLine> &lines, int pointsRate)
 {
     const qint64 perPoint = qint64(qMax(1, pointsRate)) * Money::kScale;
@@ -36,57 +34,35 @@ QString freeSerial(const QSqlDatabase &db, const QDateTime &now)
     return FirstFreeOrderId(db, now, [](const QDateTime &t) { return SaleSerial(t); });
 }
 
-// The stock of each line, with its statements prepared once for the sale.
-class StockLowering {
-public:
-    explicit StockLowering(const QSqlDatabase &db) : m_db(db) {}
-
-    void lower(const SaleLine &l)
+// The statements that lower the stock of a sale's lines, prepared once.
+struct StockStatements {
+    explicit StockStatements(const QSqlDatabase &db)
+        : whole(db, QStringLiteral("UPDATE goods SET bamount=bamount-:q,sold=sold+:q WHERE barcode=:b")),
+          read(db, QStringLiteral("SELECT samount,btos FROM goods WHERE barcode=:b ORDER BY rowid LIMIT 1")),
+          split(db, QStringLiteral("UPDATE goods SET bamount=bamount-:x,samount=:s,sold=sold+:x WHERE barcode=:b"))
     {
-        if (!l.split) {
-            whole().bind(QStringLiteral(":q"), l.quantity).bind(QStringLiteral(":b"), l.barcode).exec();
-            return;
-        }
-        Sql &read = splitRead();
-        read.bind(QStringLiteral(":b"), l.barcode).exec();
-        if (!read.next())
-            return;  // the goods were deleted meanwhile: no stock to lower
-        const int samount = read.value(0).toInt();
-        const int btos = read.value(1).toInt();
-        if (btos <= 0)
-            throw StoreError(StoreError::Kind::Constraint,
-                             QStringLiteral("商品 %1 没有拆零数量，不能按拆零单位销售").arg(l.barcode));
-        const SplitStock s = SplitUnitStock(l.quantity, btos, samount);
-        splitWrite()
-            .bind(QStringLiteral(":x"), s.opened)
-            .bind(QStringLiteral(":s"), s.samount)
-            .bind(QStringLiteral(":b"), l.barcode)
-            .exec();
     }
-
-private:
-    Sql &whole()
-    {
-        if (!m_whole)
-            m_whole.emplace(m_db, QStringLiteral("UPDATE goods SET bamount=bamount-:q,sold=sold+:q WHERE barcode=:b"));
-        return *m_whole;
-    }
-    Sql &splitRead()
-    {
-        if (!m_read)
-            m_read.emplace(m_db, QStringLiteral("SELECT samount,btos FROM goods WHERE barcode=:b ORDER BY rowid LIMIT 1"));
-        return *m_read;
-    }
-    Sql &splitWrite()
-    {
-        if (!m_write)
-            m_write.emplace(m_db, QStringLiteral("UPDATE goods SET bamount=bamount-:x,samount=:s,sold=sold+:x WHERE barcode=:b"));
-        return *m_write;
-    }
-
-    QSqlDatabase m_db;
-    std::optional<Sql> m_whole, m_read, m_write;
+    Sql whole;
+    Sql read;
+    Sql split;
 };
+
+void lowerStock(StockStatements &st, const SaleLine &l)
+{
+    if (!l.split) {
+        st.whole.bind(QStringLiteral(":q"), l.quantity).bind(QStringLiteral(":b"), l.barcode).exec();
+        return;
+    }
+    st.read.bind(QStringLiteral(":b"), l.barcode).exec();
+    if (!st.read.next())
+        return;  // the goods were deleted meanwhile: no stock to lower
+    const int samount = st.read.value(0).toInt();
+    const int btos = st.read.value(1).toInt();
+    if (btos <= 0)
+        throw StoreError(StoreError::Kind::Constraint, QStringLiteral("商品 %1 没有拆零数量，不能按拆零单位销售").arg(l.barcode));
+    const SplitStock s = SplitUnitStock(l.quantity, btos, samount);
+    st.split.bind(QStringLiteral(":x"), s.opened).bind(QStringLiteral(":s"), s.samount).bind(QStringLiteral(":b"), l.barcode).exec();
+}
 
 }  // namespace
 
@@ -193,9 +169,9 @@ RecordedSale RecordSale(const QSqlDatabase &db, const SaleRecord &sale, const QD
             .bind(QStringLiteral(":id"), sale.salesId)
             .exec();
     }
-    StockLowering stock(db);
+    StockStatements stock(db);
     for (const SaleLine &l : sale.lines)
-        stock.lower(l);
+        lowerStock(stock, l);
     // Expired goods reach a sale only after the cashier confirmed them.
     for (const SaleLine &l : sale.lines) {
         if (!l.youxiaoqi.isValid() || l.youxiaoqi >= now.date())
