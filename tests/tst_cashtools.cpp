@@ -6,6 +6,7 @@
 #include "cash/tools/tongjiform.h"
 #include "common/ansitext.h"
 #include "platform/printerport.h"
+#include "store/engine.h"
 #include "store/sql.h"
 #include "store/store.h"
 #include "support/modal.h"
@@ -179,6 +180,120 @@ private slots:
         run(QStringLiteral("DELETE FROM goods WHERE barcode='69010'"));
         QCOMPARE(list.index(0, goodsfinder::GoodsList::BAmount).data().toString(), QStringLiteral("2"));
         QCOMPARE(list.barcodeAt(1), QString());
+        other = QSqlDatabase();
+        store::close(QStringLiteral("backdesk"));
+    }
+
+    // Another program's changes reach the kept keys through the log of
+    // changed items: the counter reads those items, not the catalogue, and
+    // reads all again when the log cannot vouch for every change since.
+    void finderPatchesWhatChanged()
+    {
+        TestStore s;
+        for (int i = 0; i < 30; ++i)
+            addGoods(s, QStringLiteral("69%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("K%1").arg(i),
+                     QStringLiteral("感冒药%1").arg(i));
+        QSqlDatabase other = store::open(s.location(), QStringLiteral("backdesk"));
+        const auto run = [&other](const QString &statement) {
+            QSqlQuery q(other);
+            QVERIFY2(q.exec(statement), qPrintable(q.lastError().text() + QLatin1Char(' ') + statement));
+        };
+        // What the cascade finds, worked out from the table as it is now.
+        const auto expected = [&s](const QString &needle) {
+            const QList<QVariantList> rows =
+                readRows(s.db(), QStringLiteral("SELECT barcode, goods_no, name FROM goods ORDER BY rowid"));
+            QStringList found;
+            for (int c = 0; c < 3 && found.isEmpty(); ++c)
+                for (const QVariantList &r : rows)
+                    if (r.at(c).toString().contains(needle, Qt::CaseInsensitive))
+                        found << r.at(0).toString();
+            return found;
+        };
+        goodsfinder::GoodsList list;
+        const auto check = [&](const char *step) {
+            for (const QString &needle : {QStringLiteral("感冒"), QStringLiteral("k1"), QStringLiteral("止咳"),
+                                          QStringLiteral("6900"), QStringLiteral("x")}) {
+                const QStringList want = expected(needle);
+                QCOMPARE(list.search(s.db(), needle, true), int(want.size()));
+                QStringList got;
+                for (int r = 0; r < list.rowCount(); ++r)
+                    got << list.barcodeAt(r);
+                QVERIFY2(got == want, qPrintable(QStringLiteral("%1 / %2: %3 ≠ %4")
+                                                     .arg(QString::fromUtf8(step), needle, got.join(u','), want.join(u','))));
+            }
+        };
+        check("start");
+        const int loads = goodsfinder::keyLoads();
+        struct Step {
+            const char *what;
+            QStringList statements;
+            bool readAgain;
+        };
+        const QList<Step> steps{
+            {"rename", {QStringLiteral("UPDATE goods SET name='止咳糖浆' WHERE barcode='69003'")}, false},
+            {"new barcode, new number", {QStringLiteral("UPDATE goods SET barcode='77001', goods_no='X1' WHERE barcode='69004'")}, false},
+            {"same name written again", {QStringLiteral("UPDATE goods SET name=name, bamount=9 WHERE barcode='69005'")}, false},
+            {"added and deleted", {QStringLiteral("INSERT INTO goods(barcode,goods_no,name) VALUES('69999','KX','新感冒片')"),
+                                   QStringLiteral("DELETE FROM goods WHERE barcode='69010'")}, false},
+            {"renamed there and back", {QStringLiteral("UPDATE goods SET name='维生素' WHERE barcode='69011'"),
+                                        QStringLiteral("UPDATE goods SET name='感冒药11' WHERE barcode='69011'")}, false},
+            {"many in one statement", {QStringLiteral("UPDATE goods SET name=name||'x' WHERE barcode<'69008'")}, false},
+            {"a null name", {QStringLiteral("UPDATE goods SET name=NULL WHERE barcode='69012'")}, false},
+            {"token renewed outside the log", {QStringLiteral("UPDATE goods_keys SET version=version+1")}, true},
+            {"log emptied", {QStringLiteral("DELETE FROM goods_key_log"),
+                             QStringLiteral("UPDATE goods SET name='止咳片' WHERE barcode='69013'")}, true},
+            {"rename after the log was emptied", {QStringLiteral("UPDATE goods SET name='止咳片2' WHERE barcode='69014'")}, false},
+            {"more changes than are patched",
+             {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<4100)"
+                             " INSERT INTO goods(barcode,name) SELECT 'b'||i, '感冒b'||i FROM n")}, true},
+            {"a rename after that", {QStringLiteral("UPDATE goods SET name='止咳3' WHERE barcode='b7'")}, false},
+        };
+        int reads = loads;
+        for (const Step &step : steps) {
+            for (const QString &st : step.statements)
+                run(st);
+            check(step.what);
+            reads += step.readAgain ? 1 : 0;
+            QVERIFY2(goodsfinder::keyLoads() == reads, step.what);
+        }
+        other = QSqlDatabase();
+        store::close(QStringLiteral("backdesk"));
+    }
+
+    // A rename undone with its action leaves nothing to patch; a store of
+    // an older version (no log, a trigger that renewed the token only) is
+    // brought up to date at its next opening.
+    void finderKeyLogComesWithTheStore()
+    {
+        TestStore s;
+        addGoods(s, QStringLiteral("6912"), QStringLiteral("K1"), QStringLiteral("感冒灵颗粒"));
+        s.exec(QStringLiteral("DROP TABLE goods_key_log"));
+        s.exec(TestStore::onServer()
+                   ? QStringLiteral("CREATE TRIGGER tr_goods_keys_update AFTER UPDATE OF barcode, goods_no, name ON goods"
+                                    " FOR EACH STATEMENT EXECUTE FUNCTION goods_keys_renew()")
+                   : QStringLiteral("CREATE TRIGGER tr_goods_keys_update AFTER UPDATE OF barcode, goods_no, name ON goods"
+                                    " BEGIN UPDATE goods_keys SET version=random(); END"));
+        QSqlDatabase other = store::open(s.location(), QStringLiteral("backdesk"));
+        const store::Engine &e = store::engineOf(other);
+        QVERIFY(e.hasTable(other, QStringLiteral("goods_key_log")));
+        QCOMPARE(e.countTriggers(other, {QStringLiteral("tr_goods_keys_update")}), 0);
+        goodsfinder::GoodsList list;
+        QCOMPARE(list.search(s.db(), QStringLiteral("感冒"), true), 1);
+        const int loads = goodsfinder::keyLoads();
+        {
+            Transaction tx(other);
+            Sql::run(other, QStringLiteral("UPDATE goods SET name='止咳' WHERE barcode='6912'"));
+        }
+        QCOMPARE(list.search(s.db(), QStringLiteral("感冒"), true), 1);
+        QCOMPARE(goodsfinder::keyLoads(), loads);
+        // The log was empty when the keys were read: nothing vouches for the
+        // changes before its first entry, so the first rename reads all.
+        Sql::run(other, QStringLiteral("UPDATE goods SET name='止咳' WHERE barcode='6912'"));
+        QCOMPARE(list.search(s.db(), QStringLiteral("感冒"), true), 0);
+        QCOMPARE(goodsfinder::keyLoads(), loads + 1);
+        Sql::run(other, QStringLiteral("UPDATE goods SET name='止咳灵' WHERE barcode='6912'"));
+        QCOMPARE(list.search(s.db(), QStringLiteral("止咳灵"), true), 1);
+        QCOMPARE(goodsfinder::keyLoads(), loads + 1);
         other = QSqlDatabase();
         store::close(QStringLiteral("backdesk"));
     }

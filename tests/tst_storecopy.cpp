@@ -30,7 +30,7 @@ QString freshLocation(const QString &dir, const QString &name)
     return TestStore::serverLocation(schema);
 }
 
-// Every row of every table (the goods key token aside), in key order, as text.
+// Every row of every table (the goods key token and its log aside), in key order, as text.
 QMap<QString, QStringList> contentOf(const QString &location)
 {
     QMap<QString, QStringList> out;
@@ -39,7 +39,7 @@ QMap<QString, QStringList> contentOf(const QString &location)
         const QSqlDatabase d = store::connect(location, conn);
         const store::Engine &e = store::engineOf(d);
         for (const QString &t : e.tables(d)) {
-            if (t == u"goods_keys")
+            if (t == u"goods_keys" || t == u"goods_key_log")
                 continue;
             QStringList rows;
             QStringList names;

@@ -11,6 +11,7 @@
 // are short, a few milliseconds at most.
 #include "store/backup.h"
 #include "store/engine.h"
+#include "store/sql.h"
 #include "store/store.h"
 
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace store {
 
@@ -260,14 +262,46 @@ private:
 
 const char *const kGoodsKeys[] = {
     // A token that changes whenever a goods item's barcode, number or name
-    // may have changed, by whichever program or tool wrote it: the counter's
-    // finder keeps those keys in memory while the token stands.
+    // changes, by whichever program or tool wrote it: the counter's finder
+    // keeps those keys in memory while the token stands. Each changed item
+    // is logged with the token it left, so that a finder can read again
+    // only the items changed since; the log keeps its newest entries.
+    // The token is renewed once per transaction (a row per item would
+    // chain row versions of the one token row: a minute for 50,000 goods),
+    // and before the entries are numbered: holding its row lock, a writer
+    // numbers its entries after every earlier writer committed, so that a
+    // reader never meets a gap filled later.
     "CREATE TABLE IF NOT EXISTS goods_keys(version BIGINT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS goods_key_log(seq BIGSERIAL PRIMARY KEY, item BIGINT NOT NULL, version BIGINT NOT NULL)",
+    "DROP TRIGGER IF EXISTS tr_goods_keys_change ON goods",
+    "DROP TRIGGER IF EXISTS tr_goods_keys_update ON goods",
     "CREATE OR REPLACE FUNCTION goods_keys_renew() RETURNS trigger LANGUAGE plpgsql AS"
     " $$BEGIN UPDATE goods_keys SET version=floor(random()*9007199254740991)::bigint; RETURN NULL; END$$",
-    "CREATE OR REPLACE TRIGGER tr_goods_keys_change AFTER INSERT OR DELETE OR TRUNCATE ON goods"
-    " FOR EACH STATEMENT EXECUTE FUNCTION goods_keys_renew()",
-    "CREATE OR REPLACE TRIGGER tr_goods_keys_update AFTER UPDATE OF barcode, goods_no, name ON goods"
+    "CREATE OR REPLACE FUNCTION goods_key_log_write() RETURNS trigger LANGUAGE plpgsql AS $$"
+    " DECLARE v BIGINT;"
+    " BEGIN"
+    "  IF current_setting('pharmacy.goods_keys_xact', true) IS DISTINCT FROM pg_current_xact_id()::text THEN"
+    "   UPDATE goods_keys SET version=floor(random()*9007199254740991)::bigint;"
+    "   PERFORM set_config('pharmacy.goods_keys_xact', pg_current_xact_id()::text, true);"
+    "   DELETE FROM goods_key_log WHERE seq<=(SELECT max(seq) FROM goods_key_log)-4096;"
+    "  END IF;"
+    "  SELECT version INTO v FROM goods_keys;"
+    "  IF v IS NOT NULL THEN"
+    "   IF TG_OP<>'INSERT' THEN INSERT INTO goods_key_log(item, version) VALUES(OLD.rowid, v); END IF;"
+    "   IF TG_OP='INSERT' OR (TG_OP='UPDATE' AND NEW.rowid<>OLD.rowid) THEN"
+    "    INSERT INTO goods_key_log(item, version) VALUES(NEW.rowid, v);"
+    "   END IF;"
+    "  END IF;"
+    "  RETURN NULL;"
+    " END$$",
+    "CREATE OR REPLACE TRIGGER tr_goods_key_log_change AFTER INSERT OR DELETE ON goods"
+    " FOR EACH ROW EXECUTE FUNCTION goods_key_log_write()",
+    "CREATE OR REPLACE TRIGGER tr_goods_key_log_update AFTER UPDATE OF barcode, goods_no, name ON goods FOR EACH ROW"
+    " WHEN (OLD.barcode IS DISTINCT FROM NEW.barcode OR OLD.goods_no IS DISTINCT FROM NEW.goods_no"
+    " OR OLD.name IS DISTINCT FROM NEW.name) EXECUTE FUNCTION goods_key_log_write()",
+    // Emptied at once: the token changes and nothing is logged, so every
+    // finder reads its keys again.
+    "CREATE OR REPLACE TRIGGER tr_goods_keys_truncate AFTER TRUNCATE ON goods"
     " FOR EACH STATEMENT EXECUTE FUNCTION goods_keys_renew()",
     "INSERT INTO goods_keys(version) SELECT floor(random()*9007199254740991)::bigint"
     " WHERE NOT EXISTS(SELECT 1 FROM goods_keys)",
@@ -464,16 +498,24 @@ public:
         // DDL takes table locks: run it only when something is missing, not
         // at every counter's start.
         Sql q(db, QStringLiteral("SELECT (SELECT count(*) FROM pg_trigger t"
-                                 " WHERE t.tgrelid=to_regclass('goods') AND t.tgname IN ('tr_goods_keys_change','tr_goods_keys_update')),"
-                                 " to_regclass('goods_keys') IS NOT NULL"));
+                                 " WHERE t.tgrelid=to_regclass('goods') AND t.tgname LIKE 'tr\\_goods\\_key%'),"
+                                 " (SELECT count(*) FROM pg_trigger t WHERE t.tgrelid=to_regclass('goods')"
+                                 " AND t.tgname IN ('tr_goods_key_log_change','tr_goods_key_log_update','tr_goods_keys_truncate')),"
+                                 " to_regclass('goods_keys') IS NOT NULL AND to_regclass('goods_key_log') IS NOT NULL"));
         q.exec();
-        if (q.next() && q.value(0).toInt() == 2 && q.value(1).toBool()) {
+        if (q.next() && q.value(0).toInt() == 3 && q.value(1).toInt() == 3 && q.value(2).toBool()) {
             Sql row(db, QStringLiteral("SELECT 1 FROM goods_keys"));
             if (row.exec().next())
                 return;
         }
+        // In one action: no rename slips between the old triggers and the new.
+        std::optional<Transaction> tx;
+        if (!Transaction::isOpen(db))
+            tx.emplace(db);
         for (const char *s : kGoodsKeys)
             Sql::run(db, QString::fromLatin1(s));
+        if (tx)
+            tx->commit();
     }
 
     bool hasTable(const QSqlDatabase &db, const QString &name) const override

@@ -3,6 +3,7 @@
 // BEGIN IMMEDIATE for each writing action.
 #include "store/backup.h"
 #include "store/engine.h"
+#include "store/sql.h"
 #include "store/store.h"
 
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 
 #ifdef Q_OS_LINUX
@@ -137,16 +139,36 @@ void setPragmas(const QSqlDatabase &db)
 
 const char *const kGoodsKeys[] = {
     // A token that changes whenever a goods item's barcode, number or name
-    // may have changed, by whichever program or tool wrote it: the counter's
-    // finder keeps those keys in memory while the token stands.
+    // changes, by whichever program or tool wrote it: the counter's finder
+    // keeps those keys in memory while the token stands. Each change is
+    // logged with the token it left, so that a finder can read again only
+    // the items changed since; the log keeps its newest entries.
     "CREATE TABLE IF NOT EXISTS goods_keys(version INTEGER NOT NULL)",
-    "CREATE TRIGGER IF NOT EXISTS tr_goods_keys_insert AFTER INSERT ON goods"
-    " BEGIN UPDATE goods_keys SET version=random(); END",
-    "CREATE TRIGGER IF NOT EXISTS tr_goods_keys_delete AFTER DELETE ON goods"
-    " BEGIN UPDATE goods_keys SET version=random(); END",
-    "CREATE TRIGGER IF NOT EXISTS tr_goods_keys_update AFTER UPDATE OF barcode, goods_no, name ON goods"
-    " BEGIN UPDATE goods_keys SET version=random(); END",
+    "CREATE TABLE IF NOT EXISTS goods_key_log(seq INTEGER PRIMARY KEY, item INTEGER NOT NULL, version INTEGER NOT NULL)",
+    "DROP TRIGGER IF EXISTS tr_goods_keys_insert",
+    "DROP TRIGGER IF EXISTS tr_goods_keys_delete",
+    "DROP TRIGGER IF EXISTS tr_goods_keys_update",
+    "CREATE TRIGGER IF NOT EXISTS tr_goods_key_log_insert AFTER INSERT ON goods BEGIN"
+    " UPDATE goods_keys SET version=random();"
+    " INSERT INTO goods_key_log(item, version) SELECT NEW.rowid, version FROM goods_keys;"
+    " DELETE FROM goods_key_log WHERE seq<=(SELECT max(seq) FROM goods_key_log)-4096; END",
+    "CREATE TRIGGER IF NOT EXISTS tr_goods_key_log_delete AFTER DELETE ON goods BEGIN"
+    " UPDATE goods_keys SET version=random();"
+    " INSERT INTO goods_key_log(item, version) SELECT OLD.rowid, version FROM goods_keys;"
+    " DELETE FROM goods_key_log WHERE seq<=(SELECT max(seq) FROM goods_key_log)-4096; END",
+    "CREATE TRIGGER IF NOT EXISTS tr_goods_key_log_update AFTER UPDATE OF barcode, goods_no, name ON goods"
+    " WHEN OLD.barcode IS NOT NEW.barcode OR OLD.goods_no IS NOT NEW.goods_no OR OLD.name IS NOT NEW.name"
+    " OR OLD.rowid IS NOT NEW.rowid BEGIN"
+    " UPDATE goods_keys SET version=random();"
+    " INSERT INTO goods_key_log(item, version) SELECT OLD.rowid, version FROM goods_keys;"
+    " INSERT INTO goods_key_log(item, version) SELECT NEW.rowid, version FROM goods_keys WHERE NEW.rowid<>OLD.rowid;"
+    " DELETE FROM goods_key_log WHERE seq<=(SELECT max(seq) FROM goods_key_log)-4096; END",
 };
+const QStringList kGoodsKeyTriggers{QStringLiteral("tr_goods_key_log_insert"), QStringLiteral("tr_goods_key_log_delete"),
+                                    QStringLiteral("tr_goods_key_log_update")};
+// An older version's, which renewed the token only.
+const QStringList kOldGoodsKeyTriggers{QStringLiteral("tr_goods_keys_insert"), QStringLiteral("tr_goods_keys_delete"),
+                                       QStringLiteral("tr_goods_keys_update")};
 
 bool tryExec(const QSqlDatabase &db, const QString &statement)
 {
@@ -296,8 +318,19 @@ public:
 
     void ensureGoodsKeys(const QSqlDatabase &db) const override
     {
-        for (const char *s : kGoodsKeys)
-            tryExec(db, QString::fromLatin1(s));
+        // Schema changes wait for a counter's checkout: made only when
+        // something is missing or an older version's triggers remain.
+        if (countTriggers(db, kGoodsKeyTriggers) != kGoodsKeyTriggers.size() || countTriggers(db, kOldGoodsKeyTriggers) != 0
+            || !hasTable(db, QStringLiteral("goods_key_log"))) {
+            // In one action: no rename slips between the old triggers and the new.
+            std::optional<Transaction> tx;
+            if (!Transaction::isOpen(db))
+                tx.emplace(db);
+            for (const char *s : kGoodsKeys)
+                tryExec(db, QString::fromLatin1(s));
+            if (tx)
+                tx->commit();
+        }
         // The token's one row; written only when missing, so that opening does
         // not wait for a counter's checkout.
         QSqlQuery q(db);

@@ -20,9 +20,10 @@ namespace {
 // Rows read from the source at a time, and the most values one INSERT binds.
 constexpr int kBlockRows = 1000;
 constexpr int kValuesPerInsert = 600;
-// The goods key token is the target's own, renewed by its own triggers; the
-// day sums are made again from the copied receipts.
+// The goods key token and its log are the target's own, kept by its own
+// triggers; the day sums are made again from the copied receipts.
 const QString kToken = QStringLiteral("goods_keys");
+const QString kKeyLog = QStringLiteral("goods_key_log");
 const QString kDaySums = QStringLiteral("sales_day");
 
 QString uniqueName(const char *what)
@@ -79,7 +80,8 @@ QList<Plan> planOf(const QSqlDatabase &src, const QSqlDatabase &dst)
     QStringList srcTables = se.tables(src);
     QList<Plan> plans;
     for (const QString &t : de.tables(dst)) {
-        if (t.compare(kToken, Qt::CaseInsensitive) == 0 || t.compare(kDaySums, Qt::CaseInsensitive) == 0)
+        if (t.compare(kToken, Qt::CaseInsensitive) == 0 || t.compare(kKeyLog, Qt::CaseInsensitive) == 0
+            || t.compare(kDaySums, Qt::CaseInsensitive) == 0)
             continue;
         Plan p;
         p.dst = t;

@@ -204,9 +204,17 @@ void addCounterOps(QList<Op> &ops, Bare &bare, const QString &dir)
     // The bare engine cannot keep keys in memory between searches: its
     // column is the one statement that answers the search from the store.
     ops.append({QStringLiteral("查找商品：模糊查询“感冒”（核心查内存中的键；裸：一条 LIKE 语句）"), 20, find, bareFind});
-    // After the back office renamed an item the keys are read again once.
-    ops.append({QStringLiteral("查找商品：后台改名后的第一次查询（核心重读键；裸：一条 LIKE 语句）"), 20, find, bareFind,
-                [&bare] { bare.exec("UPDATE goods SET name=name||'' WHERE rowid=1"); }});
+    // After the back office renamed an item the counter reads that item's
+    // keys again (the log of changed items says which).
+    ops.append({QStringLiteral("查找商品：后台改名后的第一次查询（核心补读改过的键；裸：一条 LIKE 语句）"), 20, find, bareFind,
+                [&bare] {
+                    bare.exec("UPDATE goods SET name=CASE WHEN name LIKE '%#' THEN substr(name,1,length(name)-1)"
+                              " ELSE name||'#' END WHERE rowid=1");
+                }});
+    // A change the log cannot vouch for (another store put in place, the
+    // goods emptied at once): all keys are read again.
+    ops.append({QStringLiteral("查找商品：换库后的第一次查询（核心重读全部键；裸：一条 LIKE 语句）"), 20, find, bareFind,
+                [&bare] { bare.exec("UPDATE goods_keys SET version=version+1"); }});
     const QDate day = QDate::currentDate().addDays(-1);
     const std::string dayText = day.toString(Qt::ISODate).toStdString();
     auto receipts = std::make_shared<takings::ReceiptList>();

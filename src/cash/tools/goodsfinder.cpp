@@ -4,7 +4,10 @@
 #include "store/sql.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
+#include <array>
+#include <map>
 #include <optional>
 #include <span>
 
@@ -78,20 +81,62 @@ QString foldAscii(QString text)
     return text;
 }
 
+// "?,?,…,?": n values of an IN list.
+QString marks(qsizetype n)
+{
+    QString out(n * 2 - 1, QLatin1Char(','));
+    for (qsizetype i = 0; i < out.size(); i += 2)
+        out[i] = QLatin1Char('?');
+    return out;
+}
+
+// Where the store's goods keys stand: the token, and the newest entry of
+// the log of changed items with the token that entry left (null without
+// one). Read in one statement, so the three belong together.
+struct KeyState {
+    qint64 token = 0;
+    std::optional<qint64> seq;
+    qint64 seqToken = 0;
+};
+
+const QString kKeyState = QStringLiteral(
+    "SELECT k.version, l.seq, l.version FROM goods_keys k"
+    " LEFT JOIN goods_key_log l ON l.seq=(SELECT max(seq) FROM goods_key_log)");
+
+// Past this many changed items the keys are read again whole.
+constexpr qint64 kMostPatched = 4000;
+
+// A value as the key texts hold it: a separator inside (an old name) would
+// shift every later item's key, so it counts as a space.
+QString keyText(QByteArrayView utf8)
+{
+    QString text = QString::fromUtf8(utf8);
+    text.replace(QChar(0x1F), QLatin1Char(' '));
+    return foldAscii(text);
+}
+
 // Barcode, number and name of every goods item, kept between searches
 // while the store's key token stays the same: a fuzzy search then needs no
 // pass over the table, only the rows it shows. Each column is one text of
 // all items' values, folded and each closed by a separator, so that a
-// search is one scan of it.
+// search is one scan of it. Items changed since (by the log the goods
+// triggers keep) are read alone and kept beside it, so that a rename in the
+// back office costs the counter a few rows, not the catalogue.
+int g_keyLoads = 0;
+
 struct KeyList {
     static constexpr QChar kEnd = QChar(0x1F);
-    qint64 version = 0;
+    KeyState state;
     bool loaded = false;
     QList<qint64> rowids;
     QString keys[3];
     QList<qsizetype> ends[3];  // where item i's value ends in keys[c]
+    // Items changed since the texts were made: the texts' entry of each no
+    // longer counts, and those that still exist are here by rowid.
+    QSet<qint64> changed;
+    std::map<qint64, std::array<QString, 3>> patched;
 
-    void load(const QSqlDatabase &db, qint64 token)
+    void load(const QSqlDatabase &db, const KeyState &now)
     {
         QByteArray raw[3];
         QList<qint64> ids;
@@ -102,8 +147,6 @@ struct KeyList {
                        for (int c = 0; c < 3; ++c) {
                            const qsizetype start = raw[c].size();
                            raw[c].append(r.utf8(c + 1));
-                           // A separator inside a value (an old name) would shift
-                           // every later item's key: it counts as a space.
                            if (raw[c].indexOf(char(kEnd.unicode()), start) >= 0)
                                std::replace(raw[c].begin() + start, raw[c].end(), char(kEnd.unicode()), ' ');
                            raw[c].append(char(kEnd.unicode()));
@@ -117,8 +160,53 @@ struct KeyList {
                 ends[c] << i;
         }
         rowids = std::move(ids);
-        version = token;
+        changed.clear();
+        patched.clear();
+        state = now;
         loaded = true;
+        ++g_keyLoads;
+    }
+
+    // Reads again only the items the log names since the state kept, when
+    // the log shows it holds every change since (its entry at the kept seq
+    // is the same entry, and the newest left the token as it stands).
+    // False when it cannot: another store put in place, the log pruned past
+    // the kept entry, a change outside the log, too many changes.
+    bool patch(const QSqlDatabase &db, const KeyState &now)
+    {
+        if (!state.seq || !now.seq || now.seqToken != now.token || *now.seq < *state.seq
+            || *now.seq - *state.seq > kMostPatched || changed.size() > kMostPatched)
+            return false;
+        QList<qint64> items;
+        bool anchored = false;
+        forEachRow(db, QStringLiteral("SELECT seq, item, version FROM goods_key_log WHERE seq>=? AND seq<=? ORDER BY seq"),
+                   {*state.seq, *now.seq}, [&](const RowView &r) {
+                       if (r.integer(0) == *state.seq)
+                           anchored = r.integer(2) == state.seqToken;
+                       else
+                           items << r.integer(1);
+                   });
+        if (!anchored)
+            return false;
+        std::sort(items.begin(), items.end());
+        items.erase(std::unique(items.begin(), items.end()), items.end());
+        for (qint64 id : items) {
+            changed.insert(id);
+            patched.erase(id);
+        }
+        constexpr qsizetype kPerRead = 500;
+        for (qsizetype from = 0; from < items.size(); from += kPerRead) {
+            const qsizetype n = std::min(kPerRead, items.size() - from);
+            QVariantList ids;
+            for (qsizetype i = from; i < from + n; ++i)
+                ids << items.at(i);
+            forEachRow(db, QStringLiteral("SELECT rowid, barcode, goods_no, name FROM goods WHERE rowid IN (%1)").arg(marks(n)),
+                       ids, [&](const RowView &r) {
+                           patched[r.integer(0)] = {keyText(r.utf8(1)), keyText(r.utf8(2)), keyText(r.utf8(3))};
+                       });
+        }
+        state = now;
+        return true;
     }
 
     // Items whose value in column c holds the needle, in rowid order.
@@ -128,11 +216,19 @@ struct KeyList {
         qsizetype last = -1;
         for (qsizetype at = keys[c].indexOf(needle); at >= 0; at = keys[c].indexOf(needle, at + 1)) {
             const auto item = qsizetype(std::upper_bound(ends[c].cbegin(), ends[c].cend(), at) - ends[c].cbegin());
-            if (item != last && item < rowids.size())
+            if (item != last && item < rowids.size() && !changed.contains(rowids.at(item)))
                 found << rowids.at(item);
             last = item;
         }
-        return found;
+        if (patched.empty())
+            return found;
+        QList<qint64> more;
+        for (const auto &[id, k] : patched)
+            if (k[c].contains(needle))
+                more << id;
+        QList<qint64> all(found.size() + more.size());
+        std::merge(found.cbegin(), found.cend(), more.cbegin(), more.cend(), all.begin());
+        return all;
     }
 };
 
@@ -146,18 +242,19 @@ QHash<QString, KeyList> &keyLists()
 // key token (an older store not opened by this version yet).
 const KeyList *currentKeys(const QSqlDatabase &db)
 {
-    QList<QVariantList> token;
+    std::optional<KeyState> now;
     try {
-        token = readRows(db, QStringLiteral("SELECT version FROM goods_keys"));
+        forEachRow(db, kKeyState, {}, [&](const RowView &r) {
+            now = KeyState{r.integer(0), r.isNull(1) ? std::nullopt : std::optional(r.integer(1)), r.integer(2)};
+        });
     } catch (const StoreError &) {
         return nullptr;
     }
-    if (token.isEmpty())
+    if (!now)
         return nullptr;
-    const qint64 version = token.first().first().toLongLong();
     KeyList &list = keyLists()[db.connectionName() + QLatin1Char('|') + db.databaseName()];
-    if (!list.loaded || list.version != version)
-        list.load(db, version);
+    if (!list.loaded || (list.state.token != now->token && !list.patch(db, *now)))
+        list.load(db, *now);
     return &list;
 }
 
@@ -187,12 +284,9 @@ QHash<qint64, QVariantList> rowsById(const QSqlDatabase &db, std::span<const qin
     ids.reserve(qsizetype(rowids.size()));
     for (qint64 id : rowids)
         ids << id;
-    QString marks(qsizetype(rowids.size()) * 2 - 1, QLatin1Char(','));
-    for (qsizetype i = 0; i < marks.size(); i += 2)
-        marks[i] = QLatin1Char('?');
     QStringList names;
     const QList<QVariantList> read =
-        readRows(db, QStringLiteral("SELECT rowid, * FROM goods WHERE rowid IN (%1)").arg(marks), ids, &names);
+        readRows(db, QStringLiteral("SELECT rowid, * FROM goods WHERE rowid IN (%1)").arg(marks(ids.size())), ids, &names);
     const QList<int> at = columnPositions(names);
     QHash<qint64, QVariantList> out;
     for (const QVariantList &r : read)
@@ -209,6 +303,11 @@ void loadKeys(const QSqlDatabase &db)
     } catch (const StoreError &e) {
         qWarning("goods finder: %s", qPrintable(e.storeText()));
     }
+}
+
+int keyLoads()
+{
+    return g_keyLoads;
 }
 
 int GoodsList::search(const QSqlDatabase &db, const QString &text, bool fuzzy)

@@ -45,6 +45,9 @@ private:
 // Reads the goods keys the fuzzy search keeps in memory now (at start-up),
 // so that the first search need not. Errors only leave them unread.
 void loadKeys(const QSqlDatabase &db);
+// How many times this program read the goods keys whole (a rename in the
+// back office should not make it read them again).
+int keyLoads();
 
 // "n项结果符合查询要求"
 QString countText(int rows);
