@@ -106,15 +106,19 @@ void inAction(const QSqlDatabase &db, F work)
     tx.commit();
 }
 
+bool daySumsIn(const Engine &e, const Catalog &now)
+{
+    QStringList wanted;
+    for (const Trigger &t : triggersOf(e))
+        wanted << t.name;
+    return now.tables.contains(kTable) && now.hasAll(now.triggers, wanted);
+}
+
 }  // namespace
 
 bool daySumsInPlace(const QSqlDatabase &db)
 {
-    const Engine &e = engineOf(db);
-    QStringList wanted;
-    for (const Trigger &t : triggersOf(e))
-        wanted << t.name;
-    return e.hasTable(db, kTable) && e.countTriggers(db, wanted) == wanted.size();
+    return daySumsIn(engineOf(db), engineOf(db).catalog(db));
 }
 
 void rebuildDaySums(const QSqlDatabase &db)
@@ -137,10 +141,10 @@ void rebuildDaySums(const QSqlDatabase &db)
     });
 }
 
-void ensureDaySums(const QSqlDatabase &db)
+void ensureDaySums(const QSqlDatabase &db, const Catalog &now)
 {
     try {
-        if (daySumsInPlace(db))
+        if (daySumsIn(engineOf(db), now))
             return;
         // Another program may be making them at this moment: look again
         // inside the action.

@@ -1,5 +1,7 @@
 #include "store/engine.h"
 
+#include <algorithm>
+
 namespace store {
 
 const Engine &sqliteEngine();
@@ -21,9 +23,35 @@ QStringList namesOf(const QSqlDatabase &db, const QString &statement)
 
 }  // namespace
 
+QStringList Engine::tables(const QSqlDatabase &db) const
+{
+    return namesOf(db, tableNamesStatement() + QStringLiteral(" ORDER BY 1"));
+}
+
 QStringList Engine::indexNames(const QSqlDatabase &db) const
 {
     return namesOf(db, indexNamesStatement());
+}
+
+Catalog Engine::catalog(const QSqlDatabase &db) const
+{
+    Catalog out;
+    QSet<QString> *const into[] = {&out.tables, &out.indexes, &out.triggers};
+    ::forEachRow(db,
+               QStringLiteral("SELECT 0, a.* FROM (%1) AS a UNION ALL SELECT 1, b.* FROM (%2) AS b"
+                              " UNION ALL SELECT 2, c.* FROM (%3) AS c")
+                   .arg(tableNamesStatement(), indexNamesStatement(), triggerNamesStatement()),
+               {}, [&](const RowView &r) {
+                   const qint64 kind = r.integer(0);
+                   if (kind >= 0 && kind < 3)
+                       into[kind]->insert(r.value(1).toString().toLower());
+               });
+    return out;
+}
+
+bool Catalog::hasAll(const QSet<QString> &in, const QStringList &names) const
+{
+    return std::all_of(names.cbegin(), names.cend(), [&](const QString &n) { return in.contains(n.toLower()); });
 }
 
 int Engine::countTriggers(const QSqlDatabase &db, const QStringList &names) const

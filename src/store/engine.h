@@ -2,6 +2,7 @@
 
 #include "store/sql.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,17 @@ public:
     virtual void finish() = 0;
     // After the connection was opened again.
     virtual void useConnection(const QSqlDatabase &db) = 0;
+};
+
+// The names (lower case) of a store's tables, indexes and triggers, read in
+// one statement: opening checks what must be there against them and asks the
+// store again only about what is missing (on a server each question is a
+// round trip, at every program's start).
+struct Catalog {
+    QSet<QString> tables;
+    QSet<QString> indexes;
+    QSet<QString> triggers;
+    bool hasAll(const QSet<QString> &in, const QStringList &names) const;
 };
 
 class Engine {
@@ -71,9 +83,10 @@ public:
     // if it has one.
     virtual QString createTable(const QString &name, const QStringList &cols, const QString &autoId) const = 0;
 
-    // The goods key token (table goods_keys and what renews it) and its one
-    // row; run at every open, cheap when all is in place.
-    virtual void ensureGoodsKeys(const QSqlDatabase &db) const = 0;
+    // The goods key token (table goods_keys and what renews it, with the log
+    // of changed items) and its one row; run at every open, cheap when all is
+    // in place (`now` is the store's catalog as opening read it).
+    virtual void ensureGoodsKeys(const QSqlDatabase &db, const Catalog &now) const = 0;
     // A trigger running the statements `body` (with NEW and OLD) after each
     // row's `event` ("INSERT", "DELETE", "UPDATE OF a, b") on `table`, or
     // once after "TRUNCATE"; no statements where the engine has no such
@@ -89,7 +102,11 @@ public:
     virtual bool hasIndex(const QSqlDatabase &db, const QString &name) const = 0;
     // The names of all its indexes.
     QStringList indexNames(const QSqlDatabase &db) const;
-    // The statements that list the names of the store's indexes and triggers.
+    // Its catalog, in one statement.
+    Catalog catalog(const QSqlDatabase &db) const;
+    // The statements that list the names of the store's tables, indexes and
+    // triggers.
+    virtual QString tableNamesStatement() const = 0;
     virtual QString indexNamesStatement() const = 0;
     virtual QString triggerNamesStatement() const = 0;
 
@@ -124,8 +141,8 @@ public:
     virtual void forEachRow(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
                             const std::function<void(const RowView &)> &row, QStringList *columns) const = 0;
 
-    // The store's tables, by the names the engine keeps.
-    virtual QStringList tables(const QSqlDatabase &db) const = 0;
+    // The store's tables, by the names the engine keeps, in order.
+    QStringList tables(const QSqlDatabase &db) const;
     // The generated key of a table (its `rowid`), empty when it has none.
     virtual QString keyColumn(const QSqlDatabase &db, const QString &table) const = 0;
     // Sets the table's key counters past its largest key, after rows were

@@ -112,9 +112,10 @@ void applySession(const QSqlDatabase &db)
 {
     // Waits for another counter's action as SQLite's busy timeout does, then
     // gives up with a busy error rather than freezing the window.
-    Sql::run(db, QStringLiteral("SET lock_timeout='10s'"));
-    Sql::run(db, QStringLiteral("SET client_min_messages=warning"));
-    Sql::run(db, QStringLiteral("SELECT pg_advisory_lock_shared(%1)").arg(kHolderKey));
+    // One round trip: the settings (as SET would make them), then the lock.
+    Sql::run(db, QStringLiteral("SELECT set_config('lock_timeout','10s',false),"
+                                " set_config('client_min_messages','warning',false), pg_advisory_lock_shared(%1)")
+                     .arg(kHolderKey));
 }
 
 QSqlDatabase openServer(const QString &location, const QString &connection)
@@ -493,17 +494,15 @@ public:
         return QStringLiteral("CREATE TABLE %1(%2)").arg(quoted(name), all.join(QLatin1Char(',')));
     }
 
-    void ensureGoodsKeys(const QSqlDatabase &db) const override
+    void ensureGoodsKeys(const QSqlDatabase &db, const Catalog &now) const override
     {
-        // DDL takes table locks: run it only when something is missing, not
-        // at every counter's start.
-        Sql q(db, QStringLiteral("SELECT (SELECT count(*) FROM pg_trigger t"
-                                 " WHERE t.tgrelid=to_regclass('goods') AND t.tgname LIKE 'tr\\_goods\\_key%'),"
-                                 " (SELECT count(*) FROM pg_trigger t WHERE t.tgrelid=to_regclass('goods')"
-                                 " AND t.tgname IN ('tr_goods_key_log_change','tr_goods_key_log_update','tr_goods_keys_truncate')),"
-                                 " to_regclass('goods_keys') IS NOT NULL AND to_regclass('goods_key_log') IS NOT NULL"));
-        q.exec();
-        if (q.next() && q.value(0).toInt() == 3 && q.value(1).toInt() == 3 && q.value(2).toBool()) {
+        // DDL takes table locks: run it only when something is missing or an
+        // older version's triggers remain, not at every counter's start.
+        if (now.hasAll(now.triggers, {QStringLiteral("tr_goods_key_log_change"), QStringLiteral("tr_goods_key_log_update"),
+                                      QStringLiteral("tr_goods_keys_truncate")})
+            && !now.triggers.contains(QStringLiteral("tr_goods_keys_change"))
+            && !now.triggers.contains(QStringLiteral("tr_goods_keys_update"))
+            && now.hasAll(now.tables, {QStringLiteral("goods_keys"), QStringLiteral("goods_key_log")})) {
             Sql row(db, QStringLiteral("SELECT 1 FROM goods_keys"));
             if (row.exec().next())
                 return;
@@ -532,6 +531,10 @@ public:
         return q.next();
     }
 
+    QString tableNamesStatement() const override
+    {
+        return QStringLiteral("SELECT tablename::text FROM pg_tables WHERE schemaname=current_schema()");
+    }
     QString indexNamesStatement() const override
     {
         return QStringLiteral("SELECT indexname::text FROM pg_indexes WHERE schemaname=current_schema()");
@@ -605,14 +608,6 @@ public:
     // A complete store file, copied out of one snapshot of the server.
     void snapshot(const QSqlDatabase &db, const QString &target) const override { snapshotByCopy(db, target); }
 
-    QStringList tables(const QSqlDatabase &db) const override
-    {
-        QStringList out;
-        for (const QVariantList &r : readRows(db, QStringLiteral("SELECT tablename::text FROM pg_tables"
-                                                                 " WHERE schemaname=current_schema() ORDER BY 1")))
-            out << r.value(0).toString();
-        return out;
-    }
 
     // The identity column other than `rowid` (which is then computed from it).
     QString keyColumn(const QSqlDatabase &db, const QString &table) const override

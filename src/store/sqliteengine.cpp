@@ -167,8 +167,8 @@ const char *const kGoodsKeys[] = {
 const QStringList kGoodsKeyTriggers{QStringLiteral("tr_goods_key_log_insert"), QStringLiteral("tr_goods_key_log_delete"),
                                     QStringLiteral("tr_goods_key_log_update")};
 // An older version's, which renewed the token only.
-const QStringList kOldGoodsKeyTriggers{QStringLiteral("tr_goods_keys_insert"), QStringLiteral("tr_goods_keys_delete"),
-                                       QStringLiteral("tr_goods_keys_update")};
+const QSet<QString> kOldGoodsKeyTriggers{QStringLiteral("tr_goods_keys_insert"), QStringLiteral("tr_goods_keys_delete"),
+                                         QStringLiteral("tr_goods_keys_update")};
 
 bool tryExec(const QSqlDatabase &db, const QString &statement)
 {
@@ -316,12 +316,12 @@ public:
         return QStringLiteral("CREATE TABLE %1(%2)").arg(quoted(name), cols.join(QLatin1Char(',')));
     }
 
-    void ensureGoodsKeys(const QSqlDatabase &db) const override
+    void ensureGoodsKeys(const QSqlDatabase &db, const Catalog &now) const override
     {
         // Schema changes wait for a counter's checkout: made only when
         // something is missing or an older version's triggers remain.
-        if (countTriggers(db, kGoodsKeyTriggers) != kGoodsKeyTriggers.size() || countTriggers(db, kOldGoodsKeyTriggers) != 0
-            || !hasTable(db, QStringLiteral("goods_key_log"))) {
+        if (!now.hasAll(now.triggers, kGoodsKeyTriggers) || now.triggers.intersects(kOldGoodsKeyTriggers)
+            || !now.hasAll(now.tables, {QStringLiteral("goods_keys"), QStringLiteral("goods_key_log")})) {
             // In one action: no rename slips between the old triggers and the new.
             std::optional<Transaction> tx;
             if (!Transaction::isOpen(db))
@@ -351,6 +351,10 @@ public:
         return q.next();
     }
 
+    QString tableNamesStatement() const override
+    {
+        return QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%'");
+    }
     QString indexNamesStatement() const override { return QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'"); }
     QString triggerNamesStatement() const override
     {
@@ -407,14 +411,6 @@ public:
         snapshotFile(db.databaseName(), target);
     }
 
-    QStringList tables(const QSqlDatabase &db) const override
-    {
-        QStringList out;
-        for (const QVariantList &r : readRows(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"
-                                                                 " AND name NOT LIKE 'sqlite%' ORDER BY name")))
-            out << r.value(0).toString();
-        return out;
-    }
 
     // An INTEGER PRIMARY KEY is the rowid itself.
     QString keyColumn(const QSqlDatabase &db, const QString &table) const override

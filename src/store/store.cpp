@@ -187,14 +187,17 @@ QSqlDatabase connect(const QString &location, const QString &connection)
 
 void probeTables(const QSqlDatabase &db)
 {
-    for (const char *t : kProbed) {
-        try {
-            Sql::run(db, QStringLiteral("SELECT * FROM \"%1\" LIMIT 0").arg(QString::fromLatin1(t)));
-        } catch (const StoreError &e) {
-            if (e.kind() == StoreError::Kind::Unreachable)
-                throw;
-            throw StoreError(StoreError::Kind::NotAStore, e.storeText());
-        }
+    // One statement (one round trip on a server); the engine names the
+    // first table it cannot read.
+    QStringList parts;
+    for (const char *t : kProbed)
+        parts << QStringLiteral("SELECT 1 FROM \"%1\" WHERE 1=0").arg(QString::fromLatin1(t));
+    try {
+        forEachRow(db, parts.join(QStringLiteral(" UNION ALL ")), {}, [](const RowView &) {});
+    } catch (const StoreError &e) {
+        if (e.kind() == StoreError::Kind::Unreachable)
+            throw;
+        throw StoreError(StoreError::Kind::NotAStore, e.storeText());
     }
 }
 
@@ -263,14 +266,14 @@ void ensureIndexes(const QSqlDatabase &db)
 {
     // The indexes there are, read once: only what is missing is made (on a
     // server each statement is a round trip, at every program's start).
-    QSet<QString> have;
+    Catalog now;
     try {
-        for (const QString &name : engineOf(db).indexNames(db))
-            have.insert(name.toLower());
+        now = engineOf(db).catalog(db);
     } catch (const StoreError &e) {
         if (e.kind() == StoreError::Kind::Unreachable)
             throw;
     }
+    const QSet<QString> &have = now.indexes;
     for (const char *s : kIndexes) {
         const QString st = QString::fromLatin1(s);
         if (!have.contains(indexNameOf(st).toLower()))
@@ -283,33 +286,39 @@ void ensureIndexes(const QSqlDatabase &db)
     if (!have.contains(QStringLiteral("ix_orderlist_id")) && !have.contains(QStringLiteral("ux_orderlist_id"))
         && !tryExec(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux_orderlist_id ON orderlist(order_id)")))
         tryExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_orderlist_id ON orderlist(order_id)"));
-    engineOf(db).ensureGoodsKeys(db);
-    ensureJournalTables(db);
-    ensureDaySums(db);
+    engineOf(db).ensureGoodsKeys(db, now);
+    ensureJournalTables(db, now);
+    ensureDaySums(db, now);
 }
 
 void ensureJournalTables(const QSqlDatabase &db)
 {
+    try {
+        ensureJournalTables(db, engineOf(db).catalog(db));
+    } catch (const StoreError &) {
+        // a store that cannot be asked is reported by whoever uses it
+    }
+}
+
+void ensureJournalTables(const QSqlDatabase &db, const Catalog &now)
+{
     const Engine &e = engineOf(db);
     // seq is given out by the head row, which every writer updates in its
     // own transaction.
-    try {
-        if (!e.hasTable(db, QStringLiteral("journal")))
-            tryExec(db, table(e, "journal",
-                              {QStringLiteral("seq BIGINT NOT NULL PRIMARY KEY"), QStringLiteral("logged_at TEXT NOT NULL"),
-                               QStringLiteral("program TEXT"), QStringLiteral("operator_name TEXT"),
-                               QStringLiteral("kind TEXT NOT NULL"), QStringLiteral("detail TEXT"),
-                               QStringLiteral("before_text TEXT"), QStringLiteral("after_text TEXT"),
-                               QStringLiteral("serial TEXT"), QStringLiteral("prev_hash TEXT NOT NULL"),
-                               QStringLiteral("hash TEXT NOT NULL")}));
-        if (!e.hasTable(db, QStringLiteral("journal_head")))
-            tryExec(db, table(e, "journal_head",
-                              {QStringLiteral("id INTEGER NOT NULL PRIMARY KEY"), QStringLiteral("last_seq BIGINT NOT NULL"),
-                               QStringLiteral("last_hash TEXT NOT NULL")}));
-    } catch (const StoreError &) {
-        return;  // a store that cannot be asked is reported by whoever uses it
-    }
-    tryExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_journal_time ON journal(logged_at)"));
+    if (!now.tables.contains(QStringLiteral("journal")))
+        tryExec(db, table(e, "journal",
+                          {QStringLiteral("seq BIGINT NOT NULL PRIMARY KEY"), QStringLiteral("logged_at TEXT NOT NULL"),
+                           QStringLiteral("program TEXT"), QStringLiteral("operator_name TEXT"),
+                           QStringLiteral("kind TEXT NOT NULL"), QStringLiteral("detail TEXT"),
+                           QStringLiteral("before_text TEXT"), QStringLiteral("after_text TEXT"),
+                           QStringLiteral("serial TEXT"), QStringLiteral("prev_hash TEXT NOT NULL"),
+                           QStringLiteral("hash TEXT NOT NULL")}));
+    if (!now.tables.contains(QStringLiteral("journal_head")))
+        tryExec(db, table(e, "journal_head",
+                          {QStringLiteral("id INTEGER NOT NULL PRIMARY KEY"), QStringLiteral("last_seq BIGINT NOT NULL"),
+                           QStringLiteral("last_hash TEXT NOT NULL")}));
+    if (!now.indexes.contains(QStringLiteral("ix_journal_time")))
+        tryExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_journal_time ON journal(logged_at)"));
     QSqlQuery head(db);
     if (head.exec(QStringLiteral("SELECT 1 FROM journal_head")) && !head.next()) {
         head.finish();
@@ -323,14 +332,17 @@ void ensureJournalTables(const QSqlDatabase &db)
     // goods (after a question) and look 60 days ahead, as the browser does.
     // Columns are looked for in the row shape, so no statement fails (a
     // failed one would spoil an enclosing transaction on a server).
-    QSqlQuery shape(db);
-    if (!shape.exec(QStringLiteral("SELECT * FROM setting WHERE 1=0")))
+    if (!now.tables.contains(QStringLiteral("setting")))
         return;
-    const QSqlRecord cols = shape.record();
-    shape.finish();
-    if (cols.indexOf(QStringLiteral("expired_refuse")) < 0)
+    QStringList cols;
+    try {
+        forEachRow(db, QStringLiteral("SELECT * FROM setting WHERE 1=0"), {}, [](const RowView &) {}, &cols);
+    } catch (const StoreError &) {
+        return;
+    }
+    if (!cols.contains(QStringLiteral("expired_refuse"), Qt::CaseInsensitive))
         tryExec(db, addColumn(e, "setting", QStringLiteral("expired_refuse INTEGER NOT NULL DEFAULT 0")));
-    if (cols.indexOf(QStringLiteral("near_expiry_days")) < 0)
+    if (!cols.contains(QStringLiteral("near_expiry_days"), Qt::CaseInsensitive))
         tryExec(db, addColumn(e, "setting", QStringLiteral("near_expiry_days INTEGER NOT NULL DEFAULT 60")));
 }
 

@@ -13,6 +13,8 @@
 // open the same store; one transaction per user action.
 namespace store {
 
+struct Catalog;
+
 inline const QString kDefaultConnection = QStringLiteral("store");
 
 // The connection every window and core function of a program uses.
@@ -43,12 +45,13 @@ void ensureIndexes(const QSqlDatabase &db);
 // (setting.expired_refuse, setting.near_expiry_days), created when missing;
 // ensureIndexes runs it.
 void ensureJournalTables(const QSqlDatabase &db);
+void ensureJournalTables(const QSqlDatabase &db, const Catalog &now);
 
 // Each day's receipts, takings, cost and units sold (table sales_day, kept by
 // triggers on orderlist and order_detail), for the month and year sums.
 // ensureDaySums makes and fills it when anything of it is missing (an older
 // store: one pass over every receipt); ensureIndexes runs it.
-void ensureDaySums(const QSqlDatabase &db);
+void ensureDaySums(const QSqlDatabase &db, const Catalog &now);
 bool daySumsInPlace(const QSqlDatabase &db);
 // Writers of whole tables (a copy, a reset) drop the triggers, write, then
 // rebuild, which puts the triggers back and fills the sums from the receipts.
