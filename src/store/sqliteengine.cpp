@@ -243,7 +243,6 @@ public:
         if (!QFileInfo(path).isFile())
             throw StoreError(StoreError::Kind::NotAStore, QStringLiteral("no such file: ") + path);
         requireWritable(path);
-        requireStoreFile(path);
         QSqlDatabase d = QSqlDatabase::addDatabase(driver(), connection);
         d.setDatabaseName(path);
         d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
@@ -253,8 +252,14 @@ public:
             throwStoreError(err);
         }
         try {
-            // The first read fails on a file that is not a database.
-            Sql::run(d, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            // The first read fails on a file that is not a database, and
+            // counts a store's tables: an empty file or another program's
+            // database is left as it was (nothing is set before this).
+            qsizetype tables = -1;
+            forEachRow(d, QString::fromLatin1(countLegacyTablesSql()), {},
+                       [&](const RowView &r) { tables = qsizetype(r.integer(0)); }, nullptr);
+            if (tables != kLegacyTables.size())
+                throw StoreError(StoreError::Kind::NotAStore, QStringLiteral("not a store: ") + path);
             setPragmas(d);
         } catch (...) {
             close(connection);
