@@ -27,6 +27,8 @@
 #include <string>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -193,6 +195,12 @@ int main(int argc, char *argv[])
     if (!QFile::copy(built, path)) {
         std::fprintf(stderr, "cannot copy %s to %s\n", qPrintable(built), qPrintable(path));
         return 2;
+    }
+    // Written out before timing: the kernel writing back gigabytes of the
+    // copy would otherwise share the cores with the first timed runs.
+    if (const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY); fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
     }
     if (!server.isEmpty())
         return runOnServer(dir, path, server, options);

@@ -333,24 +333,29 @@ Rows rankingRows(const QSqlDatabase &db, QDate from, QDate to)
     shown.reserve(qsizetype(sold.size()) * kShown);
     // A shop has a few dozen classes: one text each, shared by its items.
     QHash<QByteArray, QVariant> classes;
-    const auto classOf = [&](const RowView &r) {
-        if (r.isNull(3))
-            return QVariant();
-        const QByteArrayView v = r.utf8(3);
+    const auto classOf = [&](QByteArrayView v) {
         const auto known = classes.constFind(QByteArray::fromRawData(v.data(), v.size()));
         if (known != classes.constEnd())
             return *known;
-        return *classes.insert(v.toByteArray(), r.value(3));
+        return *classes.insert(v.toByteArray(), QString::fromUtf8(v));
     };
     forEachRow(db, QStringLiteral("SELECT barcode, goods_no, name, class_name, price FROM goods"), {}, [&](const RowView &r) {
         const qint64 *units = sold.find(r.utf8(0));
         if (!units)
             return;
+        // Each column is asked for once: on a scan of every goods item a
+        // column access costs as much as the rest.
         size_t h = 0;
-        for (int c = 1; c <= 4; ++c)
-            h = qHashMulti(h, r.isNull(c), qHashBits(r.utf8(c).data(), size_t(r.utf8(c).size())));
+        for (int c = 1; c <= 3; ++c) {
+            const bool null = r.isNull(c);
+            const QByteArrayView text = null ? QByteArrayView() : r.utf8(c);
+            h = qHashMulti(h, null, qHashBits(text.data(), size_t(text.size())));
+            shown << (null ? QVariant() : c == 3 ? classOf(text) : QVariant(QString::fromUtf8(text)));
+        }
+        QVariant price = r.value(4);
+        h = qHashMulti(h, price.isNull(), price.toLongLong());
+        shown << std::move(price);
         items.push_back({h, *units});
-        shown << r.value(1) << r.value(2) << classOf(r) << r.value(4);
     });
     const auto sameValues = [&](quint32 a, quint32 b) {
         for (qsizetype c = 0; c < kShown; ++c) {
