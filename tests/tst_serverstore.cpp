@@ -128,6 +128,23 @@ private slots:
         }
         QCOMPARE(openKind(other), StoreError::Kind::NotAStore);
         TestStore::serverExec(QStringLiteral("DROP SCHEMA not_a_store CASCADE"));
+
+        // A schema whose name keeps its capitals: opening finds the triggers
+        // and indexes it made and makes nothing again.
+        TestStore::serverExec(QStringLiteral("DROP SCHEMA IF EXISTS \"ShopA\" CASCADE"));
+        TestStore::serverExec(QStringLiteral("CREATE SCHEMA \"ShopA\""));
+        const QString capitals = TestStore::serverLocation(QStringLiteral("%22ShopA%22"));
+        store::create(capitals, store::NewStore{});
+        {
+            QSqlDatabase d = store::open(capitals, QStringLiteral("capitals"));
+            const store::Catalog now = store::engineOf(d).catalog(d);
+            QVERIFY(now.tables.contains(QStringLiteral("goods")));
+            QVERIFY(now.indexes.contains(QStringLiteral("ix_journal_time")));
+            QVERIFY(now.triggers.contains(QStringLiteral("tr_goods_key_log_update")));
+            QVERIFY(store::daySumsInPlace(d));
+        }
+        store::close(QStringLiteral("capitals"));
+        TestStore::serverExec(QStringLiteral("DROP SCHEMA \"ShopA\" CASCADE"));
     }
 
     // Counters ringing up and taking back goods while the office stocks in

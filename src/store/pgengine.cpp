@@ -108,17 +108,27 @@ StoreError::Kind whyRefused(const QString &conninfo)
 // by their schema (advisory locks are per database already).
 const QString kHolderKey = QStringLiteral("('x'||substr(md5(coalesce(current_schema(),'')),1,16))::bit(64)::bigint");
 
-void applySession(const QSqlDatabase &db)
+// The schema the store lives in, by oid (a cast of its name to regnamespace
+// would fold a mixed-case name).
+const QString kSchemaOid = QStringLiteral("(SELECT oid FROM pg_namespace WHERE nspname=current_schema())");
+
+// Sets the session up; returns whether the store's schema holds any table.
+bool applySession(const QSqlDatabase &db)
 {
     // Waits for another counter's action as SQLite's busy timeout does, then
     // gives up with a busy error rather than freezing the window.
-    // One round trip: the settings (as SET would make them), then the lock.
-    Sql::run(db, QStringLiteral("SELECT set_config('lock_timeout','10s',false),"
-                                " set_config('client_min_messages','warning',false), pg_advisory_lock_shared(%1)")
-                     .arg(kHolderKey));
+    // One round trip: the settings (as SET would make them), the lock, and
+    // whether there is a store at all.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT set_config('lock_timeout','10s',false),"
+                               " set_config('client_min_messages','warning',false), pg_advisory_lock_shared(%1),"
+                               " EXISTS(SELECT 1 FROM pg_class WHERE relnamespace=%2 AND relkind IN ('r','p'))")
+                    .arg(kHolderKey, kSchemaOid)))
+        throwStoreError(q.lastError());
+    return q.next() && q.value(3).toBool();
 }
 
-QSqlDatabase openServer(const QString &location, const QString &connection)
+QSqlDatabase openServer(const QString &location, const QString &connection, bool *anyTable)
 {
     const QString conninfo = conninfoOf(location);
     QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
@@ -130,7 +140,7 @@ QSqlDatabase openServer(const QString &location, const QString &connection)
         throw StoreError(whyRefused(conninfo), text);
     }
     try {
-        applySession(d);
+        *anyTable = applySession(d);
     } catch (...) {
         d = QSqlDatabase();
         close(connection);
@@ -416,31 +426,22 @@ public:
 
     QSqlDatabase connect(const QString &location, const QString &connection) const override
     {
-        QSqlDatabase d = openServer(location, connection);
+        bool any = false;
+        QSqlDatabase d = openServer(location, connection, &any);
         // An empty database is a store still to be made; anything else that
         // lacks the store's tables is not a store.
-        try {
-            if (!hasAnyTable(d))
-                throw StoreError(StoreError::Kind::EmptyStore, QStringLiteral("the database holds no tables"));
-        } catch (...) {
+        if (!any) {
             d = QSqlDatabase();
             close(connection);
-            throw;
+            throw StoreError(StoreError::Kind::EmptyStore, QStringLiteral("the database holds no tables"));
         }
         return d;
     }
 
     QSqlDatabase connectEmpty(const QString &location, const QString &connection) const override
     {
-        QSqlDatabase d = openServer(location, connection);
         bool any = true;
-        try {
-            any = hasAnyTable(d);
-        } catch (...) {
-            d = QSqlDatabase();
-            close(connection);
-            throw;
-        }
+        QSqlDatabase d = openServer(location, connection, &any);
         if (any) {
             d = QSqlDatabase();
             close(connection);
@@ -531,18 +532,21 @@ public:
         return q.next();
     }
 
+    // Straight from pg_class: the pg_tables and pg_indexes views cost a new
+    // session a few milliseconds more to plan, at every program's start.
     QString tableNamesStatement() const override
     {
-        return QStringLiteral("SELECT tablename::text FROM pg_tables WHERE schemaname=current_schema()");
+        return QStringLiteral("SELECT relname::text FROM pg_class WHERE relnamespace=%1 AND relkind IN ('r','p')").arg(kSchemaOid);
     }
     QString indexNamesStatement() const override
     {
-        return QStringLiteral("SELECT indexname::text FROM pg_indexes WHERE schemaname=current_schema()");
+        return QStringLiteral("SELECT relname::text FROM pg_class WHERE relnamespace=%1 AND relkind IN ('i','I')").arg(kSchemaOid);
     }
     QString triggerNamesStatement() const override
     {
         return QStringLiteral("SELECT t.tgname::text FROM pg_trigger t JOIN pg_class c ON c.oid=t.tgrelid"
-                              " WHERE c.relnamespace=current_schema()::regnamespace AND NOT t.tgisinternal");
+                              " WHERE c.relnamespace=%1 AND NOT t.tgisinternal")
+            .arg(kSchemaOid);
     }
 
     QStringList createTrigger(const QString &name, const QString &table, const QString &event,
@@ -669,7 +673,7 @@ public:
         d.close();
         if (!d.open())
             throw StoreError(StoreError::Kind::Unreachable, d.lastError().text());
-        applySession(d);
+        applySession(d);  // the store was there before the connection was lost
         return true;
     }
 
@@ -683,11 +687,6 @@ private:
         return out;
     }
 
-    static bool hasAnyTable(const QSqlDatabase &db)
-    {
-        Sql q(db, QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname=current_schema() LIMIT 1"));
-        return q.exec().next();
-    }
 };
 
 }  // namespace
