@@ -97,6 +97,8 @@ private slots:
         QTest::newRow("fuzzy: case of ASCII letters ignored") << "ab-" << true
                                                               << QStringList{QStringLiteral("555"), QStringLiteral("777")};
         QTest::newRow("fuzzy: part of a name") << "感冒" << true << QStringList{QStringLiteral("6912"), QStringLiteral("555")};
+        QTest::newRow("fuzzy: digits before Chinese") << "12号感" << true << QStringList{QStringLiteral("555")};
+        QTest::newRow("fuzzy: Chinese found, digits before it not") << "13号" << true << QStringList{};
         QTest::newRow("fuzzy: nothing") << "止咳" << true << QStringList{};
         QTest::newRow("fuzzy: % is a plain character") << "%" << true << QStringList{QStringLiteral("888")};
         QTest::newRow("fuzzy: _ is a plain character") << "_" << true << QStringList{};

@@ -115,6 +115,27 @@ QString keyText(QByteArrayView utf8)
     return foldAscii(text);
 }
 
+// Where the needle first occurs in `keys` from `from` on, or -1. A needle
+// with a character outside ASCII (a Chinese name) is found by a vector scan
+// for that character, rare in codes and a few in a name, checked whole
+// where it occurs: several times faster than the general search over a
+// catalogue's keys. Codes (digits, letters) use the general search, whose
+// characters would occur everywhere.
+qsizetype indexIn(const QString &keys, const QString &needle, qsizetype from)
+{
+    const auto rare = std::find_if(needle.cbegin(), needle.cend(), [](QChar ch) { return ch.unicode() >= 0x80; });
+    if (rare == needle.cend())
+        return keys.indexOf(needle, from);
+    const qsizetype offset = rare - needle.cbegin();
+    const QStringView hay(keys);
+    for (qsizetype at = hay.indexOf(*rare, from + offset); at >= 0; at = hay.indexOf(*rare, at + 1)) {
+        const qsizetype start = at - offset;
+        if (hay.size() - start >= needle.size() && hay.sliced(start, needle.size()) == needle)
+            return start;
+    }
+    return -1;
+}
+
 // Barcode, number and name of every goods item, kept between searches
 // while the store's key token stays the same: a fuzzy search then needs no
 // pass over the table, only the rows it shows. Each column is one text of
@@ -214,7 +235,7 @@ struct KeyList {
     {
         QList<qint64> found;
         qsizetype last = -1;
-        for (qsizetype at = keys[c].indexOf(needle); at >= 0; at = keys[c].indexOf(needle, at + 1)) {
+        for (qsizetype at = indexIn(keys[c], needle, 0); at >= 0; at = indexIn(keys[c], needle, at + 1)) {
             const auto item = qsizetype(std::upper_bound(ends[c].cbegin(), ends[c].cend(), at) - ends[c].cbegin());
             if (item != last && item < rowids.size() && !changed.contains(rowids.at(item)))
                 found << rowids.at(item);
