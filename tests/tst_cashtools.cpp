@@ -329,6 +329,7 @@ private slots:
         bool fuzzyByDefault = false;
         bool queryFocused = false;
         bool gridFocused = false;
+        bool noResultKeepsQuery = false;
         onNextModal([&](QWidget *m) {
             title = m->windowTitle();
             auto *query = child<QLineEdit>(m, "queryEdit");
@@ -337,7 +338,13 @@ private slots:
             QTest::keyClicks(query, QStringLiteral("   "));
             QTest::keyClick(query, Qt::Key_Return);
             blanksIgnored = child<QLabel>(m, "tipLbl")->text().isEmpty() && m->isVisible();
+            // A search without result leaves the text selected in the box:
+            // the next one is typed over it.
             query->clear();
+            QTest::keyClicks(query, QStringLiteral("zz9"));
+            QTest::keyClick(query, Qt::Key_Return);
+            noResultKeepsQuery = QApplication::focusWidget() == query && query->selectedText() == u"zz9"
+                && child<QLabel>(m, "tipLbl")->text() == u"0项结果符合查询要求";
             query->insert(QStringLiteral("感冒"));  // typed through the input method
             QTest::keyClick(query, Qt::Key_Return);
             tip = child<QLabel>(m, "tipLbl")->text();
@@ -352,6 +359,7 @@ private slots:
         QVERIFY(queryFocused);
         QVERIFY(gridFocused);
         QVERIFY(blanksIgnored);
+        QVERIFY(noResultKeepsQuery);
         QCOMPARE(tip, QStringLiteral("2项结果符合查询要求"));
         QVERIFY(!QApplication::activeModalWidget());
         // The code is entered once the finder has gone, as if typed: the

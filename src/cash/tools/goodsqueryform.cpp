@@ -76,8 +76,13 @@ void TgoodsqueryForm::queryBtnClick()
     if (found < 0)
         return;
     m_tip->setText(goodsfinder::countText(found));
-    if (found > 0)
-        m_grid->selectRow(0);
+    if (found == 0) {
+        // Nothing to choose: the cashier types the next search at once.
+        m_query->setFocus();
+        m_query->selectAll();
+        return;
+    }
+    m_grid->selectRow(0);
     m_grid->setFocus();
 }
 
