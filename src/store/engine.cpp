@@ -37,15 +37,14 @@ Catalog Engine::catalog(const QSqlDatabase &db) const
 {
     Catalog out;
     QSet<QString> *const into[] = {&out.tables, &out.indexes, &out.triggers};
-    ::forEachRow(db,
-               QStringLiteral("SELECT 0, a.* FROM (%1) AS a UNION ALL SELECT 1, b.* FROM (%2) AS b"
-                              " UNION ALL SELECT 2, c.* FROM (%3) AS c")
-                   .arg(tableNamesStatement(), indexNamesStatement(), triggerNamesStatement()),
-               {}, [&](const RowView &r) {
-                   const qint64 kind = r.integer(0);
-                   if (kind >= 0 && kind < 3)
-                       into[kind]->insert(r.value(1).toString().toLower());
-               });
+    const QString statement = QStringLiteral("SELECT 0, a.* FROM (%1) AS a UNION ALL SELECT 1, b.* FROM (%2) AS b"
+                                             " UNION ALL SELECT 2, c.* FROM (%3) AS c")
+                                  .arg(tableNamesStatement(), indexNamesStatement(), triggerNamesStatement());
+    ::forEachRow(db, statement, {}, [&](const RowView &r) {
+        const qint64 kind = r.integer(0);
+        if (kind >= 0 && kind < 3)
+            into[kind]->insert(r.value(1).toString().toLower());
+    });
     return out;
 }
 
