@@ -496,6 +496,9 @@ private slots:
     {
         TestStore s;
         s.exec(QStringLiteral("update shop_info set shop_name='康宁药房', addr='东街1号'"));
+        // No start backup: its outcome (on its own thread) would take the
+        // hint's place whenever it is done, before or after the check.
+        s.exec(QStringLiteral("update setting set backup_every=3"));
         cashGlobals().operatorName = QStringLiteral("张三");
         TmainForm w;
         w.show();
