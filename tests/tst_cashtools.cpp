@@ -278,7 +278,7 @@ private slots:
         QSqlDatabase other = store::open(s.location(), QStringLiteral("backdesk"));
         const store::Engine &e = store::engineOf(other);
         QVERIFY(e.hasTable(other, QStringLiteral("goods_key_log")));
-        QCOMPARE(e.countTriggers(other, {QStringLiteral("tr_goods_keys_update")}), 0);
+        QVERIFY(!e.catalog(other).triggers.contains(QStringLiteral("tr_goods_keys_update")));
         goodsfinder::GoodsList list;
         QCOMPARE(list.search(s.db(), QStringLiteral("感冒"), true), 1);
         const int loads = goodsfinder::keyLoads();

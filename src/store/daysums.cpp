@@ -91,21 +91,6 @@ void fill(const QSqlDatabase &db)
                                 " ON l.order_id=o.order_id WHERE o.date IS NOT NULL GROUP BY o.date"));
 }
 
-// Runs `work` inside a writing action: the one already open on `db`, or one
-// of its own, so that no receipt is written between the fill and the
-// triggers.
-template<typename F>
-void inAction(const QSqlDatabase &db, F work)
-{
-    if (Transaction::isOpen(db)) {
-        work();
-        return;
-    }
-    Transaction tx(db);
-    work();
-    tx.commit();
-}
-
 bool daySumsIn(const Engine &e, const Catalog &now)
 {
     QStringList wanted;
@@ -124,7 +109,8 @@ bool daySumsInPlace(const QSqlDatabase &db)
 void rebuildDaySums(const QSqlDatabase &db)
 {
     const Engine &e = engineOf(db);
-    inAction(db, [&] {
+    // In one action: no receipt is written between the fill and the triggers.
+    runInAction(db, [&] {
         if (!e.hasTable(db, kTable))
             Sql::run(db, e.createTable(kTable,
                                        {QStringLiteral("date TEXT NOT NULL PRIMARY KEY"),
@@ -148,7 +134,7 @@ void ensureDaySums(const QSqlDatabase &db, const Catalog &now)
             return;
         // Another program may be making them at this moment: look again
         // inside the action.
-        inAction(db, [&] {
+        runInAction(db, [&] {
             if (!daySumsInPlace(db))
                 rebuildDaySums(db);
         });

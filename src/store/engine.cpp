@@ -28,11 +28,6 @@ QStringList Engine::tables(const QSqlDatabase &db) const
     return namesOf(db, tableNamesStatement() + QStringLiteral(" ORDER BY 1"));
 }
 
-QStringList Engine::indexNames(const QSqlDatabase &db) const
-{
-    return namesOf(db, indexNamesStatement());
-}
-
 Catalog Engine::catalog(const QSqlDatabase &db) const
 {
     Catalog out;
@@ -51,14 +46,6 @@ Catalog Engine::catalog(const QSqlDatabase &db) const
 bool Catalog::hasAll(const QSet<QString> &in, const QStringList &names) const
 {
     return std::all_of(names.cbegin(), names.cend(), [&](const QString &n) { return in.contains(n.toLower()); });
-}
-
-int Engine::countTriggers(const QSqlDatabase &db, const QStringList &names) const
-{
-    int n = 0;
-    for (const QString &t : namesOf(db, triggerNamesStatement()))
-        n += names.contains(t, Qt::CaseInsensitive) ? 1 : 0;
-    return n;
 }
 
 QString Engine::textColumn(const QString &col, int width, bool notNull) const

@@ -94,14 +94,10 @@ public:
     virtual QStringList createTrigger(const QString &name, const QString &table, const QString &event,
                                       const QStringList &body) const = 0;
     virtual QString dropTrigger(const QString &name, const QString &table) const = 0;
-    // How many of the named triggers the store holds.
-    int countTriggers(const QSqlDatabase &db, const QStringList &names) const;
     // Whether the database behind `db` holds a table of this name.
     virtual bool hasTable(const QSqlDatabase &db, const QString &name) const = 0;
     // Whether it holds an index of this name.
     virtual bool hasIndex(const QSqlDatabase &db, const QString &name) const = 0;
-    // The names of all its indexes.
-    QStringList indexNames(const QSqlDatabase &db) const;
     // Its catalog, in one statement.
     Catalog catalog(const QSqlDatabase &db) const;
     // The statements that list the names of the store's tables, indexes and

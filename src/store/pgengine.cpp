@@ -24,7 +24,6 @@
 
 #include <atomic>
 #include <memory>
-#include <optional>
 
 namespace store {
 
@@ -509,13 +508,10 @@ public:
                 return;
         }
         // In one action: no rename slips between the old triggers and the new.
-        std::optional<Transaction> tx;
-        if (!Transaction::isOpen(db))
-            tx.emplace(db);
-        for (const char *s : kGoodsKeys)
-            Sql::run(db, QString::fromLatin1(s));
-        if (tx)
-            tx->commit();
+        runInAction(db, [&] {
+            for (const char *s : kGoodsKeys)
+                Sql::run(db, QString::fromLatin1(s));
+        });
     }
 
     bool hasTable(const QSqlDatabase &db, const QString &name) const override
@@ -612,7 +608,6 @@ public:
     // A complete store file, copied out of one snapshot of the server.
     void snapshot(const QSqlDatabase &db, const QString &target) const override { snapshotByCopy(db, target); }
 
-
     // The identity column other than `rowid` (which is then computed from it).
     QString keyColumn(const QSqlDatabase &db, const QString &table) const override
     {
@@ -686,7 +681,6 @@ private:
             out.insert(at, QStringLiteral(" CONSTRAINT ") + quoted(col));
         return out;
     }
-
 };
 
 }  // namespace

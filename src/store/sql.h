@@ -124,6 +124,20 @@ private:
     bool m_open = false;
 };
 
+// Runs `work` inside a writing action: the one already open on `db`, or one
+// of its own, committed when `work` returns.
+template <typename F>
+void runInAction(const QSqlDatabase &db, F work)
+{
+    if (Transaction::isOpen(db)) {
+        work();
+        return;
+    }
+    Transaction tx(db);
+    work();
+    tx.commit();
+}
+
 // Dates go into the store as text; these keep the one form.
 QString sqlDate(QDate d);                   // yyyy-MM-dd
 QString sqlDateTime(const QDateTime &dt);  // yyyy-MM-dd hh:mm:ss

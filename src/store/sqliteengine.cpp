@@ -12,7 +12,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <memory>
-#include <optional>
 #include <sqlite3.h>
 
 #ifdef Q_OS_LINUX
@@ -328,13 +327,10 @@ public:
         if (!now.hasAll(now.triggers, kGoodsKeyTriggers) || now.triggers.intersects(kOldGoodsKeyTriggers)
             || !now.hasAll(now.tables, {QStringLiteral("goods_keys"), QStringLiteral("goods_key_log")})) {
             // In one action: no rename slips between the old triggers and the new.
-            std::optional<Transaction> tx;
-            if (!Transaction::isOpen(db))
-                tx.emplace(db);
-            for (const char *s : kGoodsKeys)
-                tryExec(db, QString::fromLatin1(s));
-            if (tx)
-                tx->commit();
+            runInAction(db, [&] {
+                for (const char *s : kGoodsKeys)
+                    tryExec(db, QString::fromLatin1(s));
+            });
         }
         // The token's one row; written only when missing, so that opening does
         // not wait for a counter's checkout.
@@ -415,7 +411,6 @@ public:
     {
         snapshotFile(db.databaseName(), target);
     }
-
 
     // An INTEGER PRIMARY KEY is the rowid itself.
     QString keyColumn(const QSqlDatabase &db, const QString &table) const override

@@ -81,15 +81,6 @@ QString foldAscii(QString text)
     return text;
 }
 
-// "?,?,…,?": n values of an IN list.
-QString marks(qsizetype n)
-{
-    QString out(n * 2 - 1, QLatin1Char(','));
-    for (qsizetype i = 0; i < out.size(); i += 2)
-        out[i] = QLatin1Char('?');
-    return out;
-}
-
 // Where the store's goods keys stand: the token, and the newest entry of
 // the log of changed items with the token that entry left (null without
 // one). Read in one statement, so the three belong together.
@@ -136,6 +127,9 @@ qsizetype indexIn(const QString &keys, const QString &needle, qsizetype from)
     return -1;
 }
 
+// Whole reads of the keys, for keyLoads().
+int g_keyLoads = 0;
+
 // Barcode, number and name of every goods item, kept between searches
 // while the store's key token stays the same: a fuzzy search then needs no
 // pass over the table, only the rows it shows. Each column is one text of
@@ -143,8 +137,6 @@ qsizetype indexIn(const QString &keys, const QString &needle, qsizetype from)
 // search is one scan of it. Items changed since (by the log the goods
 // triggers keep) are read alone and kept beside it, so that a rename in the
 // back office costs the counter a few rows, not the catalogue.
-int g_keyLoads = 0;
-
 struct KeyList {
     static constexpr QChar kEnd = QChar(0x1F);
     KeyState state;
@@ -221,7 +213,7 @@ struct KeyList {
             QVariantList ids;
             for (qsizetype i = from; i < from + n; ++i)
                 ids << items.at(i);
-            forEachRow(db, QStringLiteral("SELECT rowid, barcode, goods_no, name FROM goods WHERE rowid IN (%1)").arg(marks(n)),
+            forEachRow(db, QStringLiteral("SELECT rowid, barcode, goods_no, name FROM goods WHERE rowid IN (%1)").arg(QStringLiteral("?,").repeated(n).chopped(1)),
                        ids, [&](const RowView &r) {
                            patched[r.integer(0)] = {keyText(r.utf8(1)), keyText(r.utf8(2)), keyText(r.utf8(3))};
                        });
@@ -307,7 +299,7 @@ QHash<qint64, QVariantList> rowsById(const QSqlDatabase &db, std::span<const qin
         ids << id;
     QStringList names;
     const QList<QVariantList> read =
-        readRows(db, QStringLiteral("SELECT rowid, * FROM goods WHERE rowid IN (%1)").arg(marks(ids.size())), ids, &names);
+        readRows(db, QStringLiteral("SELECT rowid, * FROM goods WHERE rowid IN (%1)").arg(QStringLiteral("?,").repeated(ids.size()).chopped(1)), ids, &names);
     const QList<int> at = columnPositions(names);
     QHash<qint64, QVariantList> out;
     for (const QVariantList &r : read)
