@@ -274,6 +274,55 @@ private slots:
         QVERIFY(own.value(QStringLiteral("none")).isNull());
     }
 
+    // The ranking's rows as "goods_no|name|class_name|price|units", sorted,
+    // after checking them against the engine's own GROUP BY and their order.
+    static QStringList rankingAsEngineWould(const QSqlDatabase &db, QDate from, QDate to)
+    {
+        const auto text = [](const QVariant &v) { return v.isNull() ? QStringLiteral("∅") : v.toString(); };
+        const auto line = [&](const QList<QVariant> &cells) {
+            QStringList parts;
+            for (const QVariant &c : cells)
+                parts << text(c);
+            return parts.join(QLatin1Char('|'));
+        };
+        QStringList got;
+        for (const Row &r : rankingRows(db, from, to))
+            got << line({r.value(QStringLiteral("goods_no")), r.value(QStringLiteral("name")), r.value(QStringLiteral("class_name")),
+                         r.value(QStringLiteral("price")), r.value(QStringLiteral("sum3"))});
+        // Best-selling first.
+        for (int i = 1; i < got.size(); ++i) {
+            if (got[i - 1].section(QLatin1Char('|'), 4).toLongLong() < got[i].section(QLatin1Char('|'), 4).toLongLong())
+                return {QStringLiteral("out of order at %1").arg(i)};
+        }
+        QStringList want;
+        forEachRow(db,
+                   QStringLiteral("SELECT goods_no,name,class_name,price,coalesce(sum(order_detail.amount),0) FROM "
+                                  "(goods INNER JOIN order_detail ON goods.barcode = order_detail.barcode) "
+                                  "INNER JOIN orderlist ON order_detail.order_id = orderlist.order_id "
+                                  "WHERE total_cost>0 AND date>=? AND date<=? GROUP BY goods_no,name,class_name,price"),
+                   {from, to}, [&](const RowView &r) { want << line({r.value(0), r.value(1), r.value(2), r.value(3), r.value(4)}); });
+        got.sort();
+        want.sort();
+        if (got != want)
+            return {QStringLiteral("%1 rows, the engine's %2").arg(got.size()).arg(want.size())};
+        return got;
+    }
+
+    // A big shop's month: its rows are made in two halves at once.
+    void rankingOfManyItems()
+    {
+        TestStore s;
+        s.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<24000) "
+                              "INSERT INTO goods(barcode,goods_no,name,class_name,price) "
+                              "SELECT 'g'||i, 'N'||(i/2), '药品'||(i/2), '类'||((i/2)%7), 100*(i/2) FROM n"));
+        s.exec(QStringLiteral("INSERT INTO orderlist(order_id,date,total_money,total_cost) VALUES('S1','2026-03-05',100,60)"));
+        s.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<24000) "
+                              "INSERT INTO order_detail(order_id,barcode,amount) SELECT 'S1', 'g'||i, i%5 FROM n"));
+        const QStringList got = rankingAsEngineWould(s.db(), QDate(2026, 3, 1), QDate(2026, 3, 31));
+        QCOMPARE(got.size(), 12001);  // two barcodes an item, but for the first and the last
+        QVERIFY(got.contains(QStringLiteral("N6000|药品6000|类1|600000|1")));  // g12000 and g12001: 0 and 1
+    }
+
     // The ranking adds up in the program; the engine's own GROUP BY over the
     // same receipts is the reference, on awkward goods and lines.
     void rankingGroupsAsTheEngineWould()
@@ -296,32 +345,7 @@ private slots:
             "('S1','b1',2),('S2','b2',3),('S3','b3',4),('S1','b4',1),('S2','b5',1),('S3','b4',2),"
             "('Z1','b6',5),('R1','b6',-1),('S2','b7',null),('S3','b8',1),('S3','b8',-1),"
             "('S2','gone',9),('S3',null,9),('X1','b1',100),('X2','b1',100)"));
-        const auto text = [](const QVariant &v) { return v.isNull() ? QStringLiteral("∅") : v.toString(); };
-        const auto line = [&](const QList<QVariant> &cells) {
-            QStringList parts;
-            for (const QVariant &c : cells)
-                parts << text(c);
-            return parts.join(QLatin1Char('|'));
-        };
-        QStringList got;
-        for (const Row &r : rankingRows(s.db(), QDate(2026, 3, 1), QDate(2026, 3, 31)))
-            got << line({r.value(QStringLiteral("goods_no")), r.value(QStringLiteral("name")), r.value(QStringLiteral("class_name")),
-                         r.value(QStringLiteral("price")), r.value(QStringLiteral("sum3"))});
-        // Best-selling first.
-        for (int i = 1; i < got.size(); ++i)
-            QVERIFY(got[i - 1].section(QLatin1Char('|'), 4).toLongLong() >= got[i].section(QLatin1Char('|'), 4).toLongLong());
-        QStringList want;
-        forEachRow(s.db(),
-                   QStringLiteral("SELECT goods_no,name,class_name,price,coalesce(sum(order_detail.amount),0) FROM "
-                                  "(goods INNER JOIN order_detail ON goods.barcode = order_detail.barcode) "
-                                  "INNER JOIN orderlist ON order_detail.order_id = orderlist.order_id "
-                                  "WHERE total_cost>0 AND date>=? AND date<=? GROUP BY goods_no,name,class_name,price"),
-                   {QDate(2026, 3, 1), QDate(2026, 3, 31)}, [&](const RowView &r) {
-                       want << line({r.value(0), r.value(1), r.value(2), r.value(3), r.value(4)});
-                   });
-        got.sort();
-        want.sort();
-        QCOMPARE(got, want);
+        const QStringList got = rankingAsEngineWould(s.db(), QDate(2026, 3, 1), QDate(2026, 3, 31));
         QCOMPARE(got, (QStringList{QStringLiteral("N1|感冒灵|感冒|1550|5"), QStringLiteral("N1|感冒灵|感冒|1600|4"),
                                    QStringLiteral("N7|无数量|其他|200|0"), QStringLiteral("N8|零|其他|300|0"),
                                    QStringLiteral("|无货号||∅|1"), QStringLiteral("∅|无货号|∅|∅|3")}));

@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 #include <sys/stat.h>
@@ -441,6 +442,38 @@ private slots:
         q = QSqlQuery();
         other = QSqlDatabase();
         store::close(QStringLiteral("counter2"));
+    }
+
+    // A read beside the caller's runs on a connection and thread of its own,
+    // gone afterwards; inside an action it runs on the action's connection,
+    // the only one that sees the action's writes; its failure reaches wait().
+    void sideReadOnItsOwnConnection()
+    {
+        TestStore s;
+        s.exec(QStringLiteral("insert into class values('感冒药')"));
+        const QStringList before = QSqlDatabase::connectionNames();
+        const auto classesBeside = [&](bool *aside) {
+            QStringList seen;
+            SideRead read(s.db(), [&](const QSqlDatabase &side) {
+                *aside = side.connectionName() != s.db().connectionName() && QThread::currentThread() != qApp->thread();
+                forEachRow(side, QStringLiteral("select class_name from class order by class_name"), {},
+                           [&](const RowView &r) { seen << QString::fromUtf8(r.utf8(0)); });
+            });
+            read.wait();
+            return seen;
+        };
+        bool aside = false;
+        QCOMPARE(classesBeside(&aside), QStringList{QStringLiteral("感冒药")});
+        QVERIFY(aside);
+        QCOMPARE(QSqlDatabase::connectionNames(), before);
+        {
+            Transaction tx(s.db());
+            s.exec(QStringLiteral("insert into class values('止咳药')"));
+            QCOMPARE(classesBeside(&aside), (QStringList{QStringLiteral("感冒药"), QStringLiteral("止咳药")}));
+            QVERIFY(!aside);
+        }
+        SideRead failing(s.db(), [](const QSqlDatabase &side) { readRows(side, QStringLiteral("select nothing from nowhere")); });
+        QVERIFY_THROWS_EXCEPTION(StoreError, failing.wait());
     }
 
     // The grid reader gives the values the driver gives, sees the writes of

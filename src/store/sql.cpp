@@ -6,6 +6,9 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <atomic>
+#include <exception>
+#include <thread>
 
 StoreError::Kind storeErrorKind(const QString &code, const QString &text)
 {
@@ -197,6 +200,58 @@ void forEachRow(const QSqlDatabase &db, const QString &statement, const QVariant
         if (err.kind() != StoreError::Kind::Unreachable || !e.reconnect(db))
             throw;
         e.forEachRow(db, statement, values, row, columns);
+    }
+}
+
+struct SideRead::State {
+    QSqlDatabase db;
+    std::function<void(const QSqlDatabase &)> work;
+    std::thread thread;
+    bool ranAside = false;  // set by the thread: its connection opened and the work ran there
+    std::exception_ptr error;
+};
+
+SideRead::SideRead(const QSqlDatabase &db, std::function<void(const QSqlDatabase &)> work)
+    : m_state(new State{db, std::move(work), {}, false, {}})
+{
+    if (inAction().contains(db.connectionName()))
+        return;
+    static std::atomic<quint64> serial{0};
+    const QString own = db.connectionName() + QStringLiteral("-side-%1").arg(++serial);
+    State *s = m_state.get();
+    s->thread = std::thread([s, name = db.connectionName(), own] {
+        {
+            // A connection belongs to the thread that opened it.
+            QSqlDatabase side = QSqlDatabase::cloneDatabase(name, own);
+            if (side.open()) {
+                s->ranAside = true;
+                try {
+                    s->work(side);
+                } catch (...) {
+                    s->error = std::current_exception();
+                }
+            }
+            side.close();
+        }
+        QSqlDatabase::removeDatabase(own);
+    });
+}
+
+SideRead::~SideRead()
+{
+    if (m_state && m_state->thread.joinable())
+        m_state->thread.join();
+}
+
+void SideRead::wait()
+{
+    if (m_state->thread.joinable())
+        m_state->thread.join();
+    if (m_state->error)
+        std::rethrow_exception(std::exchange(m_state->error, nullptr));
+    if (!m_state->ranAside) {
+        m_state->ranAside = true;  // once
+        m_state->work(m_state->db);
     }
 }
 

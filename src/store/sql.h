@@ -100,6 +100,26 @@ void forEachRow(const QSqlDatabase &db, const QString &statement, const QVariant
 QList<QVariantList> readRows(const QSqlDatabase &db, const QString &statement, const QVariantList &values = {},
                              QStringList *columns = nullptr);
 
+// Reads on a connection of its own to the same store, in a thread of its
+// own, while the caller reads something else on its connection: a report
+// that needs two large reads takes the longer of the two instead of both
+// (the engine works on one core per connection). Where no second
+// connection helps or can be opened (an action open on `db`, whose writes
+// only it sees; the store out of reach), `work` runs on `db` in wait().
+// `work` may throw StoreError; wait() throws it on.
+class SideRead {
+public:
+    SideRead(const QSqlDatabase &db, std::function<void(const QSqlDatabase &)> work);
+    ~SideRead();
+    SideRead(const SideRead &) = delete;
+    SideRead &operator=(const SideRead &) = delete;
+    void wait();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
 // One user action that writes several rows: the engine's writing transaction
 // at construction (BEGIN IMMEDIATE on SQLite), ROLLBACK in the destructor
 // unless commit() ran.

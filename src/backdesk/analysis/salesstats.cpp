@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 
@@ -302,6 +303,52 @@ private:
     std::vector<qint64> m_units;
 };
 
+
+// The goods' barcode, goods_no, name and class_name as the store holds
+// them, one text for all, and their prices: read on a connection of its own
+// while the lines are read, then looked up by the barcodes sold.
+class GoodsTexts {
+public:
+    static constexpr int kTexts = 4;  // barcode, goods_no, name, class_name
+
+    void read(const QSqlDatabase &db)
+    {
+        forEachRow(db, QStringLiteral("SELECT barcode, goods_no, name, class_name, price FROM goods"), {},
+                   [&](const RowView &r) {
+                       Row row;
+                       for (int c = 0; c < kTexts; ++c) {
+                           row.at[c] = qsizetype(m_bytes.size());
+                           if (r.isNull(c)) {
+                               row.length[c] = -1;
+                           } else {
+                               const QByteArrayView v = r.utf8(c);
+                               row.length[c] = int(v.size());
+                               m_bytes.append(v.data(), size_t(v.size()));
+                           }
+                       }
+                       m_rows.push_back(row);
+                       m_prices.push_back(r.value(kTexts));
+                   });
+    }
+    size_t size() const { return m_rows.size(); }
+    bool isNull(size_t item, int c) const { return m_rows[item].length[c] < 0; }
+    QByteArrayView text(size_t item, int c) const
+    {
+        const Row &row = m_rows[item];
+        return row.length[c] < 0 ? QByteArrayView() : QByteArrayView(m_bytes.data() + row.at[c], row.length[c]);
+    }
+    const QVariant &price(size_t item) const { return m_prices[item]; }
+
+private:
+    struct Row {
+        qsizetype at[kTexts];
+        int length[kTexts];  // -1: Null
+    };
+    std::string m_bytes;
+    std::vector<Row> m_rows;
+    std::vector<QVariant> m_prices;
+};
+
 }  // namespace
 
 Rows rankingRows(const QSqlDatabase &db, QDate from, QDate to)
@@ -311,58 +358,45 @@ Rows rankingRows(const QSqlDatabase &db, QDate from, QDate to)
     // columns (twice as slow on a month of 130,000 lines). The groups are
     // the same: lines of receipts with a cost above zero summed by barcode,
     // joined with goods by barcode, summed by goods_no, name, class_name and
-    // price.
+    // price. Every goods item is read once (a scan costs less than a look-up
+    // per item sold), beside the lines.
+    GoodsTexts goods;
+    SideRead goodsRead(db, [&goods](const QSqlDatabase &side) { goods.read(side); });
     SoldByBarcode sold;
     forEachRow(db,
                QStringLiteral("SELECT d.barcode, d.amount FROM orderlist o JOIN order_detail d ON d.order_id=o.order_id "
                               "WHERE o.total_cost>0 AND o.date>=? AND o.date<=? AND d.barcode IS NOT NULL"),
                {from, to}, [&](const RowView &r) { sold.add(r.utf8(0), r.integer(1)); });
+    goodsRead.wait();
     if (sold.empty())
         return {};
 
-    // Every goods item is read once: a scan costs less than a look-up per
-    // item sold. Its four values go into one array, four a row.
     struct Item {
         size_t hash;
         qint64 units;
+        size_t goods;  // its row in `goods`
     };
-    constexpr qsizetype kShown = 4;  // goods_no, name, class_name, price
     std::vector<Item> items;
     items.reserve(sold.size());
-    QVariantList shown;
-    shown.reserve(qsizetype(sold.size()) * kShown);
-    // A shop has a few dozen classes: one text each, shared by its items.
-    QHash<QByteArray, QVariant> classes;
-    const auto classOf = [&](QByteArrayView v) {
-        const auto known = classes.constFind(QByteArray::fromRawData(v.data(), v.size()));
-        if (known != classes.constEnd())
-            return *known;
-        return *classes.insert(v.toByteArray(), QString::fromUtf8(v));
-    };
-    forEachRow(db, QStringLiteral("SELECT barcode, goods_no, name, class_name, price FROM goods"), {}, [&](const RowView &r) {
-        const qint64 *units = sold.find(r.utf8(0));
+    for (size_t g = 0; g < goods.size(); ++g) {
+        const qint64 *units = sold.find(goods.text(g, 0));
         if (!units)
-            return;
-        // Each column is asked for once: on a scan of every goods item a
-        // column access costs as much as the rest.
+            continue;
         size_t h = 0;
-        for (int c = 1; c <= 3; ++c) {
-            const bool null = r.isNull(c);
-            const QByteArrayView text = null ? QByteArrayView() : r.utf8(c);
-            h = qHashMulti(h, null, qHashBits(text.data(), size_t(text.size())));
-            shown << (null ? QVariant() : c == 3 ? classOf(text) : QVariant(QString::fromUtf8(text)));
+        for (int c = 1; c < GoodsTexts::kTexts; ++c) {
+            const QByteArrayView text = goods.text(g, c);
+            h = qHashMulti(h, goods.isNull(g, c), qHashBits(text.data(), size_t(text.size())));
         }
-        QVariant price = r.value(4);
+        const QVariant &price = goods.price(g);
         h = qHashMulti(h, price.isNull(), price.toLongLong());
-        shown << std::move(price);
-        items.push_back({h, *units});
-    });
-    const auto sameValues = [&](quint32 a, quint32 b) {
-        for (qsizetype c = 0; c < kShown; ++c) {
-            if (shown.at(a * kShown + c) != shown.at(b * kShown + c))
+        items.push_back({h, *units, g});
+    }
+    const auto sameValues = [&](const Item &a, const Item &b) {
+        for (int c = 1; c < GoodsTexts::kTexts; ++c) {
+            if (goods.isNull(a.goods, c) != goods.isNull(b.goods, c) || goods.text(a.goods, c) != goods.text(b.goods, c))
                 return false;
         }
-        return true;
+        return goods.price(a.goods) == goods.price(b.goods);
     };
 
     // Items of the same four values (two barcodes of one product) are one
@@ -382,7 +416,7 @@ Rows rankingRows(const QSqlDatabase &db, QDate from, QDate to)
             Item &first = items[byHash[a]];
             for (size_t b = a + 1; first.units != kMerged && b < end; ++b) {
                 Item &other = items[byHash[b]];
-                if (other.units != kMerged && sameValues(byHash[a], byHash[b])) {
+                if (other.units != kMerged && sameValues(first, other)) {
                     first.units += other.units;
                     other.units = kMerged;
                 }
@@ -398,12 +432,38 @@ Rows rankingRows(const QSqlDatabase &db, QDate from, QDate to)
             ranked.emplace_back(-items[i].units, i);
     }
     std::sort(ranked.begin(), ranked.end());
-    QVariantList cells;
-    cells.reserve(qsizetype(ranked.size()) * (kShown + 1));
-    for (const auto &[negated, i] : ranked) {
-        for (qsizetype c = 0; c < kShown; ++c)
-            cells << std::move(shown[i * kShown + c]);
-        cells << QVariant(items[i].units);
+    // The cells in two halves at once: a hundred thousand items' texts made
+    // in the order of their rank are mostly misses in the cache.
+    constexpr qsizetype kColumns = 5;  // goods_no, name, class_name, price, units
+    QVariantList cells(qsizetype(ranked.size()) * kColumns);
+    QVariant *const out = cells.data();
+    const auto fill = [&](size_t from, size_t to) {
+        // A shop has a few dozen classes: one text each, shared by its items.
+        QHash<QByteArray, QVariant> classes;
+        const auto classOf = [&](QByteArrayView v) {
+            const auto known = classes.constFind(QByteArray::fromRawData(v.data(), v.size()));
+            if (known != classes.constEnd())
+                return *known;
+            return *classes.insert(v.toByteArray(), QString::fromUtf8(v));
+        };
+        for (size_t r = from; r < to; ++r) {
+            const Item &item = items[ranked[r].second];
+            QVariant *cell = out + r * kColumns;
+            for (int c = 1; c <= 3; ++c) {
+                const QByteArrayView text = goods.text(item.goods, c);
+                *cell++ = goods.isNull(item.goods, c) ? QVariant() : c == 3 ? classOf(text) : QVariant(QString::fromUtf8(text));
+            }
+            *cell++ = goods.price(item.goods);
+            *cell = QVariant(item.units);
+        }
+    };
+    if (ranked.size() < 10000) {
+        fill(0, ranked.size());
+    } else {
+        const size_t half = ranked.size() / 2;
+        std::thread other(fill, half, ranked.size());
+        fill(0, half);
+        other.join();
     }
     return dataRows({QStringLiteral("goods_no"), QStringLiteral("name"), QStringLiteral("class_name"), QStringLiteral("price"),
                      QStringLiteral("sum3")},
