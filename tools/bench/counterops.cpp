@@ -12,6 +12,8 @@
 #include "store/store.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -52,16 +54,66 @@ void addCounterOps(QList<Op> &ops, Bare &bare, const QString &dir)
     auto base = std::make_shared<Sale>(saleOf(db, 29, 100));
     auto next = std::make_shared<int>(0);
 
+    // The bare column does the same work in plain C++: the sale's lines
+    // copied, the item looked up, its line added with the goods' values and
+    // every line's total and cost worked out again, as the counter does.
+    struct BareLine {
+        std::string barcode, name, unit, pihao, youxiaoqi;
+        qint64 price = 0, memberPrice = 0, unitCost = 0, quantity = 1, lineTotal = 0, costTotal = 0;
+        bool split = false, ifaddup = true, ifdis = true;
+    };
+    auto bareBase = std::make_shared<std::vector<BareLine>>();
+    for (const SaleLine &l : base->lines)
+        bareBase->push_back({l.barcode.toStdString(), l.name.toStdString(), l.unit.toStdString(), l.pihao.toStdString(),
+                             l.youxiaoqi.toString(Qt::ISODate).toStdString(), l.price.raw(), l.memberPrice.raw(),
+                             l.unitCost.raw(), l.quantity, l.lineTotal.raw(), l.costTotal.raw(), l.split, l.ifaddup, l.ifdis});
     ops.append({QStringLiteral("录入商品：查找+加行+重算（30 行）"), 200,
                 [=] {
                     Sale s = *base;
                     const auto g = FindGoods(db, qBarcode((20000 + (*next)++ % 5000) % goods));
                     AddGoodsLine(s, *g, false, true);
                 },
-                [&bare, next, goods] {
+                [&bare, next, goods, bareBase] {
+                    // The counter's statement: codes match without regard to case.
                     const std::string sql = std::string("SELECT ") + kGoodsColumns
-                                            + " FROM goods WHERE barcode=? ORDER BY rowid LIMIT 1";
-                    bare.query(sql.c_str(), {barcodeOf((20000 + (*next)++ % 5000) % goods)});
+                                            + " FROM goods WHERE upper(barcode)=upper(?)"
+                                              " ORDER BY CASE WHEN barcode=? THEN 0 ELSE 1 END, rowid LIMIT 1";
+                    std::vector<BareLine> s = *bareBase;
+                    const std::string code = barcodeOf((20000 + (*next)++ % 5000) % goods);
+                    const auto number = [](std::string_view v) { return std::strtoll(std::string(v).c_str(), nullptr, 10); };
+                    bare.forEach(sql.c_str(), {code, code},
+                                 [&](const std::vector<std::string_view> &r) {
+                                     const auto same = std::find_if(s.begin(), s.end(),
+                                                                    [&](const BareLine &l) { return l.barcode == r[0]; });
+                                     if (same != s.end()) {
+                                         ++same->quantity;
+                                         return;
+                                     }
+                                     BareLine l;
+                                     l.barcode = r[0];
+                                     l.name = r[2];
+                                     l.price = number(r[3]);
+                                     l.memberPrice = number(r[4]);
+                                     l.unitCost = number(r[5]);
+                                     l.unit = r[6];
+                                     l.pihao = r[12];
+                                     l.youxiaoqi = r[13];
+                                     l.ifaddup = number(r[14]) != 0;
+                                     l.ifdis = number(r[15]) != 0;
+                                     s.push_back(std::move(l));
+                                 });
+                    // Money in ten-thousandths; totals to the cent, half away from zero.
+                    const auto cents = [](qint64 v) { return (v >= 0 ? v + 50 : v - 50) / 100 * 100; };
+                    qint64 total = 0, list = 0;
+                    for (BareLine &l : s) {
+                        l.lineTotal = cents(l.price * l.quantity);
+                        l.costTotal = cents(l.unitCost * l.quantity);
+                        total += l.lineTotal;
+                        list += l.price * l.quantity;
+                    }
+                    total += list & 1;
+                    if (total == std::numeric_limits<qint64>::min())
+                        std::abort();  // keeps the sums from being optimised away
                 }});
 
     // Receipts in the future so that serials never meet the history; a new
