@@ -243,14 +243,16 @@ void addCounterOps(QList<Op> &ops, Bare &bare, const QString &dir)
     // The search and the rows the dialog shows first; bare: the one
     // statement that answers the same search.
     auto finder = std::make_shared<goodsfinder::GoodsList>();
+    goodsfinder::loadKeys(db);  // as the counter does at start
     const auto find = [=] {
         if (finder->search(db, QStringLiteral("感冒"), true) > 0)
             finder->barcodeAt(0);
     };
     const auto bareFind = [&bare] {
-        bare.query("SELECT *, barcode LIKE ?1 ESCAPE '\\', goods_no LIKE ?1 ESCAPE '\\', name LIKE ?1"
-                   " ESCAPE '\\' FROM goods WHERE barcode LIKE ?1 ESCAPE '\\' OR goods_no LIKE ?1"
-                   " ESCAPE '\\' OR name LIKE ?1 ESCAPE '\\' ORDER BY rowid",
+        // The counter's own statement when it has no keys to search.
+        bare.query("SELECT *, upper(barcode) LIKE upper(?1) ESCAPE '\\', upper(goods_no) LIKE upper(?1) ESCAPE '\\',"
+                   " upper(name) LIKE upper(?1) ESCAPE '\\' FROM goods WHERE upper(barcode) LIKE upper(?1) ESCAPE '\\'"
+                   " OR upper(goods_no) LIKE upper(?1) ESCAPE '\\' OR upper(name) LIKE upper(?1) ESCAPE '\\' ORDER BY rowid",
                    {"%感冒%"});
     };
     // The bare engine cannot keep keys in memory between searches: its

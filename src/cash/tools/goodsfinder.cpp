@@ -96,6 +96,8 @@ const QString kKeyState = QStringLiteral(
 
 // Past this many changed items the keys are read again whole.
 constexpr qint64 kMostPatched = 4000;
+// Keys of items over this span of rowids are read in two halves at once.
+constexpr qint64 kSplitFrom = 4096;
 
 // A value as the key texts hold it: a separator inside (an old name) would
 // shift every later item's key, so it counts as a space.
@@ -151,28 +153,51 @@ struct KeyList {
 
     void load(const QSqlDatabase &db, const KeyState &now)
     {
-        QByteArray raw[3];
-        QList<qint64> ids;
-        ids.reserve(rowids.size());
-        forEachRow(db, QStringLiteral("SELECT rowid, barcode, goods_no, name FROM goods ORDER BY rowid"), {},
-                   [&](const RowView &r) {
-                       ids << r.integer(0);
-                       for (int c = 0; c < 3; ++c) {
-                           const qsizetype start = raw[c].size();
-                           raw[c].append(r.utf8(c + 1));
-                           if (raw[c].indexOf(char(kEnd.unicode()), start) >= 0)
-                               std::replace(raw[c].begin() + start, raw[c].end(), char(kEnd.unicode()), ' ');
-                           raw[c].append(char(kEnd.unicode()));
-                       }
-                   });
+        // The keys of the items from one rowid on, up to another.
+        struct Part {
+            QByteArray raw[3];
+            QList<qint64> ids;
+            void read(const QSqlDatabase &c, qint64 from, qint64 to)
+            {
+                forEachRow(c, QStringLiteral("SELECT rowid, barcode, goods_no, name FROM goods WHERE rowid>=? AND rowid<=? ORDER BY rowid"),
+                           {from, to}, [&](const RowView &r) {
+                               ids << r.integer(0);
+                               for (int c = 0; c < 3; ++c) {
+                                   const qsizetype start = raw[c].size();
+                                   raw[c].append(r.utf8(c + 1));
+                                   if (raw[c].indexOf(char(kEnd.unicode()), start) >= 0)
+                                       std::replace(raw[c].begin() + start, raw[c].end(), char(kEnd.unicode()), ' ');
+                                   raw[c].append(char(kEnd.unicode()));
+                               }
+                           });
+            }
+        };
+        qint64 first = 0, last = -1;
+        forEachRow(db, QStringLiteral("SELECT min(rowid), max(rowid) FROM goods"), {}, [&](const RowView &r) {
+            if (!r.isNull(0)) {
+                first = r.integer(0);
+                last = r.integer(1);
+            }
+        });
+        // A big catalogue is read in two halves at once, the lower one on a
+        // connection of its own: the engine works a core per connection.
+        Part low, high;
+        const qint64 middle = last - first > kSplitFrom ? first + (last - first) / 2 : first - 1;
+        std::optional<SideRead> lower;
+        if (middle >= first)
+            lower.emplace(db, [&](const QSqlDatabase &side) { low.read(side, first, middle); });
+        high.read(db, middle + 1, last);
+        if (lower)
+            lower->wait();
         for (int c = 0; c < 3; ++c) {
-            keys[c] = foldAscii(QString::fromUtf8(raw[c]));
+            low.raw[c] += high.raw[c];
+            keys[c] = foldAscii(QString::fromUtf8(low.raw[c]));
             ends[c].clear();
-            ends[c].reserve(ids.size());
+            ends[c].reserve(low.ids.size() + high.ids.size());
             for (qsizetype i = keys[c].indexOf(kEnd); i >= 0; i = keys[c].indexOf(kEnd, i + 1))
                 ends[c] << i;
         }
-        rowids = std::move(ids);
+        rowids = std::move(low.ids) + high.ids;
         changed.clear();
         patched.clear();
         state = now;
