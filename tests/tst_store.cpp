@@ -3,6 +3,7 @@
 #include "store/store.h"
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -455,7 +456,8 @@ private slots:
         const auto classesBeside = [&](bool *aside) {
             QStringList seen;
             SideRead read(s.db(), [&](const QSqlDatabase &side) {
-                *aside = side.connectionName() != s.db().connectionName() && QThread::currentThread() != qApp->thread();
+                *aside = side.connectionName() != s.db().connectionName()
+                         && QThread::currentThread() != QCoreApplication::instance()->thread();
                 forEachRow(side, QStringLiteral("select class_name from class order by class_name"), {},
                            [&](const RowView &r) { seen << QString::fromUtf8(r.utf8(0)); });
             });
