@@ -303,7 +303,6 @@ private:
     std::vector<qint64> m_units;
 };
 
-
 // The goods' barcode, goods_no, name and class_name as the store holds
 // them, one text for all, and their prices: read on a connection of its own
 // while the lines are read, then looked up by the barcodes sold.

@@ -157,9 +157,9 @@ struct KeyList {
         struct Part {
             QByteArray raw[3];
             QList<qint64> ids;
-            void read(const QSqlDatabase &c, qint64 from, qint64 to)
+            void read(const QSqlDatabase &on, qint64 from, qint64 to)
             {
-                forEachRow(c, QStringLiteral("SELECT rowid, barcode, goods_no, name FROM goods WHERE rowid>=? AND rowid<=? ORDER BY rowid"),
+                forEachRow(on, QStringLiteral("SELECT rowid, barcode, goods_no, name FROM goods WHERE rowid>=? AND rowid<=? ORDER BY rowid"),
                            {from, to}, [&](const RowView &r) {
                                ids << r.integer(0);
                                for (int c = 0; c < 3; ++c) {
